@@ -20,6 +20,10 @@ const TStartDay& startDay() {
   return day;
 }
 
+// Day numbers and times from outside the calendar are refused before any arithmetic on them.
+bool inCalendar(TCtlDate Date) { return Date >= 0 && Date <= ctlLastDate; }
+bool inDay(TCtlTime Time) { return Time >= 0 && Time < ctlSecondsPerDay; }
+
 }  // namespace
 
 bool LeapYear(int Year) {
@@ -28,6 +32,8 @@ bool LeapYear(int Year) {
 
 int ResolveEpoch(int Year, int Epoch) {
   if (Year >= 100) return Year;
+  // An epoch outside the calendar resolves to no valid year rather than past the integer's end.
+  if (Year < 0 || Epoch < 0 || Epoch > ctlLastYear) return -1;
   int y = Year + (Epoch / 100) * 100;
   if (Year < Epoch % 100) y += 100;
   return y;
@@ -64,7 +70,7 @@ TCtlDate DateFromDMY(int Day, int Month, int Year, int Epoch) {
 }
 
 void DMYFromDate(TCtlDate Date, int& Day, int& Month, int& Year) {
-  if (Date == NoDate) {
+  if (!inCalendar(Date)) {
     Day = Month = Year = 0;
     return;
   }
@@ -97,6 +103,7 @@ void DMYFromDate(TCtlDate Date, int& Day, int& Month, int& Year) {
 }
 
 TCtlDate AddToDate(TCtlDate Date, int Months, int Years) {
+  if (!inCalendar(Date)) return NoDate;
   int d, m, y;
   DMYFromDate(Date, d, m, y);
   int excess = 0;
@@ -114,7 +121,7 @@ TCtlDate AddToDate(TCtlDate Date, int Months, int Years) {
   return result + (excess < room ? excess : room);
 }
 
-int WeekdayOfDate(TCtlDate Date) { return Date == NoDate ? 7 : fmod(Date + 6, 7); }
+int WeekdayOfDate(TCtlDate Date) { return inCalendar(Date) ? fmod(Date + 6, 7) : 7; }
 
 int WeekdayOfDMY(int Day, int Month, int Year, int Epoch) {
   return WeekdayOfDate(DateFromDMY(Day, Month, Year, Epoch));
@@ -134,7 +141,7 @@ TCtlTime TimeFromHMS(int Hours, int Minutes, int Seconds) {
 }
 
 void HMSFromTime(TCtlTime Time, int& Hours, int& Minutes, int& Seconds) {
-  if (Time == NoTime) {
+  if (!inDay(Time)) {
     Hours = Minutes = Seconds = 0;
     return;
   }
@@ -154,10 +161,12 @@ TCtlTime NowTime() {
 }
 
 TCtlTime AddToTime(TCtlTime Time, int Hours, int Minutes, int Seconds) {
+  if (!inDay(Time)) return NoTime;
   return static_cast<TCtlTime>((int64_t(Time) + TimeFromHMS(Hours, Minutes, Seconds)) % ctlSecondsPerDay);
 }
 
 TCtlTime SubtractFromTime(TCtlTime Time, int Hours, int Minutes, int Seconds) {
+  if (!inDay(Time)) return NoTime;
   TCtlTime t = Time - TimeFromHMS(Hours % 24, Minutes, Seconds);
   return t < 0 ? t + ctlSecondsPerDay : t;
 }

@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "framework/base/TkFileOp.h"
 #include "framework/base/uMessageDialog.h"
 #include "framework/base/uStringUtils.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ShellOps.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/WholeFiles.h"
 #include "platform/classlib/Forms.h"
@@ -217,23 +217,18 @@ bool MoveFileChecked(const AnsiString& source, const AnsiString& destination, bo
 namespace {
 
 // The second try of a checked copy. It writes the exact destination path, not a name of the
-// shell's choosing in the destination folder, and checks that very path afterwards.
+// shell's choosing in the destination folder, and checks that very path afterwards. The names go
+// to the shell as they are: a mapping line "source=destination" would split a path holding "=".
 bool ShellCopyChecked(const AnsiString& source, const AnsiString& destination, AnsiString& failure) {
   const AnsiString arrived = ResolveCopyDestination(source, destination);
-  TTkFileOperation op;
-  op.SetOperation(TTkFileOp::fopCopy);
-  op.SetOptions({TTkFileOpOption::foFilesOnly, TTkFileOpOption::foNoConfirmation, TTkFileOpOption::foNoConfirmMkDir});
-  op.SetConfirmFiles(false);
-  op.SetDestination(ExtractFileDir(arrived));
-  op.SourceFiles().Add(source + "=" + arrived);
-  bool done = false;
-  try {
-    done = op.Execute() || GetLastError() == kShellCopyDoneCode;
-  } catch (const ETkFileOpError&) {
-    done = false;
-  }
-  if (!done) {
-    failure = kCopyTexts.StreamError;
+  TSHFileOpStruct op;
+  op.wFunc = FO_COPY;
+  op.fFlags = FOF_MULTIDESTFILES | FOF_FILESONLY | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR;
+  op.From.push_back(source);
+  op.To.push_back(arrived);
+  const int code = SHFileOperation(op);
+  if (code != ERROR_SUCCESS && code != kShellCopyDoneCode) {
+    failure = AnsiString(kCopyTexts.StreamError) + "\r(" + ShellErrorMessage(code) + ")";
     return false;
   }
   if (!WaitForFile(arrived, false)) {
@@ -260,12 +255,13 @@ bool CopyFileChecked(const AnsiString& source, const AnsiString& destination, bo
     streamFailure = e;
   }
   // Without a source the shell has nothing to copy; the stream road's reason stands.
-  AnsiString shellFailure = kCopyTexts.StreamError;
+  AnsiString shellFailure;
   if (FileExists(source) && ShellCopyChecked(source, destination, shellFailure)) return true;
   if (!raiseOnError) return false;
   // A shell copy that got as far as writing says more than the stream road's first complaint.
-  if (streamFailure && shellFailure == kCopyTexts.StreamError) throw *streamFailure;
-  throw EFileMoveError(shellFailure, source, destination);
+  const bool shellWrote = !shellFailure.empty() && shellFailure.rfind(kCopyTexts.StreamError, 0) != 0;
+  if (streamFailure && !shellWrote) throw *streamFailure;
+  throw EFileMoveError(shellFailure.empty() ? AnsiString(kCopyTexts.StreamError) : shellFailure, source, destination);
 }
 
 bool RestoreFromIniCopy(const AnsiString& name) {
@@ -273,12 +269,16 @@ bool RestoreFromIniCopy(const AnsiString& name) {
   if (UpperCase(ExtractExtension(ExtractFilePart(name))) == "INI") return false;
   const AnsiString iniCopy = ReplaceExtension(name, "INI");
   if (!FileExists(iniCopy)) return false;
+  bool filled = false;
   try {
-    CopyFileChecked(iniCopy, name, true, false);
+    filled = CopyFileChecked(iniCopy, name, true, false);
   } catch (const Exception&) {
     // A failed fill leaves the option file missing; the caller starts without it.
   }
-  return FileExists(name);
+  if (filled) return FileExists(name);
+  // The name was free before: whatever a failed fill left there is no whole option file.
+  if (FileExists(name)) DeleteFile(name);
+  return false;
 }
 
 bool PrepareOptionFile(const AnsiString& name, AnsiString& outName) {

@@ -272,10 +272,10 @@ struct TSearchRec::FindData {
   int attr = 0;
 };
 
-bool MatchesMask(const AnsiString& name, const AnsiString& mask) {
+bool MatchesMask(const AnsiString& name, const AnsiString& mask, bool ExactCase) {
   // Iterative '*' and '?' matching with backtracking to the last star.
   std::size_t n = 0, m = 0, star = AnsiString::npos, mark = 0;
-  auto eq = [](char a, char b) { return AnsiLowerChar(a) == AnsiLowerChar(b); };
+  auto eq = [ExactCase](char a, char b) { return ExactCase ? a == b : AnsiLowerChar(a) == AnsiLowerChar(b); };
   while (n < name.size()) {
     if (m < mask.size() && (mask[m] == '?' || (mask[m] != '*' && eq(mask[m], name[n])))) {
       ++n;

@@ -63,7 +63,9 @@ struct TSearchRec {
 int FindFirst(const AnsiString& path, int attr, TSearchRec& rec);  // 0 when found
 int FindNext(TSearchRec& rec);
 void FindClose(TSearchRec& rec);
-bool MatchesMask(const AnsiString& name, const AnsiString& mask);  // case-insensitive
+// Case-insensitive, as file dialogs and archives list names; ExactCase where the names reach files
+// to act on, which differ by letter case on this system.
+bool MatchesMask(const AnsiString& name, const AnsiString& mask, bool ExactCase = false);
 
 int64_t DiskFree(const AnsiString& path);     // bytes free on the file system of path, -1 unknown
 int64_t DiskSize(const AnsiString& path);

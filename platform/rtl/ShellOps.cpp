@@ -1,6 +1,8 @@
 #include "platform/rtl/ShellOps.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,9 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/WholeFiles.h"
 
 extern char** environ;
 
@@ -19,18 +24,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int codeOf(const std::error_code& ec) {
-  switch (ec.value()) {
-    case ENOENT: return ERROR_PATH_NOT_FOUND;
+// Folder levels a copy goes down before it stops: links are copied as links, so only a real tree
+// this deep reaches it, and the walk stays far from the end of the stack.
+constexpr int kMaxDepth = 256;
+constexpr std::size_t kCopyBlock = 256 * 1024;
+
+int codeOfErrno(int err) {
+  switch (err) {
+    case 0: return ERROR_SUCCESS;
+    case ENOENT:
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
     case EROFS: return ERROR_ACCESS_DENIED;
-    case ENOSPC: return ERROR_DISK_FULL;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
     case EEXIST: return ERROR_ALREADY_EXISTS;
     case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case ENAMETOOLONG:
+    case ELOOP: return DE_PATHTOODEEP;
     default: return ERROR_ACCESS_DENIED;
   }
 }
+
+int codeOf(const std::error_code& ec) { return codeOfErrno(ec.value()); }
 
 bool hasWildcard(const AnsiString& name) {
   return ExtractFileName(name).find_first_of("*?") != AnsiString::npos;
@@ -44,6 +61,74 @@ bool exists(const AnsiString& p) {
 bool isFolder(const AnsiString& p) {
   std::error_code ec;
   return fs::is_directory(fs::path(p), ec);
+}
+
+AnsiString trimDelim(AnsiString s) {
+  while (s.size() > 1 && s.back() == PathDelim) s.pop_back();
+  return s;
+}
+
+// "dir/." names dir itself. False for a name that holds no entry of its own to copy or delete:
+// ".", "..", "dir/.." or the root, whose removal would reach beyond what was named.
+bool plainSourceName(AnsiString& name) {
+  name = trimDelim(name);
+  while (name.size() >= 2 && name.compare(name.size() - 2, 2, "/.") == 0) name = trimDelim(name.substr(0, name.size() - 2));
+  const AnsiString last = ExtractFileName(name);
+  return !last.empty() && last != "." && last != "..";
+}
+
+// Two names of one file as the system sees them without following links.
+enum class TSameness { OneEntry, HardLinks, ThroughALink };
+
+bool listedIn(const fs::path& folder, const fs::path& name) {
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename() == name) return true;
+  return false;
+}
+
+TSameness sameness(const AnsiString& a, const AnsiString& b) {
+  struct stat sa{}, sb{};
+  if (::lstat(a.c_str(), &sa) != 0 || ::lstat(b.c_str(), &sb) != 0 || sa.st_dev != sb.st_dev ||
+      sa.st_ino != sb.st_ino)
+    return TSameness::ThroughALink;
+  if (S_ISDIR(sa.st_mode) || sa.st_nlink < 2) return TSameness::OneEntry;
+  std::error_code ec;
+  const fs::path pa(a), pb(b);
+  const fs::path fa = fs::weakly_canonical(fs::absolute(pa, ec).parent_path(), ec);
+  const fs::path fb = fs::weakly_canonical(fs::absolute(pb, ec).parent_path(), ec);
+  if (fa != fb) return TSameness::HardLinks;
+  if (pa.filename() == pb.filename()) return TSameness::OneEntry;
+  // A file system that ignores letter case finds a's entry under b's spelling without listing it.
+  return listedIn(fb, pb.filename()) ? TSameness::HardLinks : TSameness::OneEntry;
+}
+
+struct TFd {
+  int H = -1;
+  TFd() = default;
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  ~TFd() {
+    if (H >= 0) ::close(H);
+  }
+};
+
+// 0 or the error number of the read or the write that failed.
+int pump(int in, int out) {
+  std::vector<char> buffer(kCopyBlock);
+  for (;;) {
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t n = ::write(out, buffer.data() + done, std::size_t(got - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return errno;
+      if (n == 0) return EIO;
+      done += n;
+    }
+  }
 }
 
 // One source after wildcards are expanded, and the name it goes to.
@@ -95,14 +180,11 @@ public:
   }
 
 private:
-  static AnsiString trimDelim(AnsiString s) {
-    while (s.size() > 1 && s.back() == PathDelim) s.pop_back();
-    return s;
-  }
-
+  // Every name is checked before anything is done, so a bad one leaves the list untouched.
   int expand(const AnsiString& from, std::vector<AnsiString>& out) {
-    AnsiString name = trimDelim(from);
+    AnsiString name = from;
     if (!hasWildcard(name)) {
+      if (!plainSourceName(name)) return ERROR_INVALID_PARAMETER;
       if (!exists(name)) return ERROR_FILE_NOT_FOUND;
       out.push_back(name);
       return ERROR_SUCCESS;
@@ -114,7 +196,8 @@ private:
     std::vector<AnsiString> found;
     for (; it != end; it.increment(ec)) {
       AnsiString entry = it->path().filename().string();
-      if (!MatchesMask(entry, mask) && mask != "*.*") continue;
+      // Names differ by letter case here: a mask reaches only the files it spells.
+      if (!MatchesMask(entry, mask, true) && mask != "*.*") continue;
       if ((FOp.fFlags & FOF_FILESONLY) && it->is_directory(ec)) continue;
       found.push_back(folder + entry);
     }
@@ -152,16 +235,37 @@ private:
     }
   }
 
+  // Source and target reach one file. 0 to go on with Target (perhaps changed), -1 when the
+  // operation is done already, else the result code.
+  int sameFile(const AnsiString& source, AnsiString& target) {
+    const bool newName = FOp.fFlags & FOF_RENAMEONCOLLISION;
+    switch (sameness(source, target)) {
+      case TSameness::HardLinks:
+        // The target is the file under another name: a move leaves just that name.
+        if (FOp.wFunc == FO_RENAME) return ERROR_ALREADY_EXISTS;
+        if (FOp.wFunc == FO_MOVE) {
+          if (!confirmed()) return decline();
+          return ::unlink(source.c_str()) == 0 ? -1 : codeOfErrno(errno);
+        }
+        break;
+      case TSameness::OneEntry:
+        if (FOp.wFunc == FO_RENAME && source != target) return 0;  // a change of letter case only
+        break;
+      case TSameness::ThroughALink: break;
+    }
+    if (FOp.wFunc == FO_COPY && newName) {
+      target = collisionName(target);
+      return 0;
+    }
+    return DE_SAMEFILE;
+  }
+
   int transfer(const AnsiString& source, AnsiString target) {
     std::error_code ec;
     fs::path src(source);
     if (fs::equivalent(src, fs::path(target), ec)) {
-      if (FOp.wFunc == FO_COPY && (FOp.fFlags & FOF_RENAMEONCOLLISION))
-        target = collisionName(target);
-      else if (FOp.wFunc == FO_RENAME && source != target)
-        ;  // a change of letter case only
-      else
-        return DE_SAMEFILE;
+      const int rc = sameFile(source, target);
+      if (rc != 0) return rc < 0 ? ERROR_SUCCESS : rc;
     }
     if (isFolder(source)) {
       AnsiString a = IncludeTrailingPathDelimiter(fs::weakly_canonical(src, ec).string());
@@ -183,39 +287,87 @@ private:
         if (!ec) return ERROR_SUCCESS;
         if (ec.value() != EXDEV) return codeOf(ec);
       }
-      // Another file system, or a folder merged into an existing one: copy, then remove.
-      if (int rc = copy(source, target)) return rc;
+      // Another file system, or a folder merged into an existing one: copy, then remove. A link
+      // moves as a link. The source goes only once all of it has arrived whole.
+      if (int rc = copy(source, target, false, 0)) return rc;
       return remove(source);
     }
-    return copy(source, target);
+    return copy(source, target, true, 0);
   }
 
-  int copy(const AnsiString& source, const AnsiString& target) {
+  // Follow: a named link is copied as what it points at; links met inside a folder are copied as
+  // links, so a link to the folder itself or to one above it cannot make the copy endless.
+  int copy(const AnsiString& source, const AnsiString& target, bool follow, int depth) {
+    struct stat st{};
+    const int got = follow ? ::stat(source.c_str(), &st) : ::lstat(source.c_str(), &st);
+    if (got != 0) return codeOfErrno(errno);
+    if (S_ISLNK(st.st_mode)) return copyLink(source, target);
+    if (S_ISDIR(st.st_mode)) return copyFolder(source, target, depth);
+    if (S_ISREG(st.st_mode)) return copyFile(source, target, st);
+    return ERROR_ACCESS_DENIED;  // a device, pipe or socket has no contents to copy
+  }
+
+  int copyFolder(const AnsiString& source, const AnsiString& target, int depth) {
+    if (depth >= kMaxDepth) return DE_PATHTOODEEP;
     std::error_code ec;
-    if (isFolder(source)) {
-      if (!isFolder(target)) {
-        if (exists(target)) return ERROR_ALREADY_EXISTS;
-        fs::create_directory(fs::path(target), ec);
-        if (ec) return codeOf(ec);
-      }
-      std::vector<AnsiString> names;
-      for (fs::directory_iterator it(fs::path(source), ec), end; !ec && it != end; it.increment(ec))
-        names.push_back(it->path().filename().string());
+    if (!isFolder(target)) {
+      if (exists(target)) return ERROR_ALREADY_EXISTS;
+      fs::create_directory(fs::path(target), ec);
       if (ec) return codeOf(ec);
-      std::sort(names.begin(), names.end());
-      for (const AnsiString& n : names) {
-        AnsiString s = IncludeTrailingPathDelimiter(source) + n, t = IncludeTrailingPathDelimiter(target) + n;
-        if (exists(t) && !isFolder(t) && !confirmed()) return decline();
-        if (int rc = copy(s, t)) return rc;
-      }
-      return ERROR_SUCCESS;
     }
-    fs::copy_file(fs::path(source), fs::path(target), fs::copy_options::overwrite_existing, ec);
+    std::vector<AnsiString> names;
+    for (fs::directory_iterator it(fs::path(source), ec), end; !ec && it != end; it.increment(ec))
+      names.push_back(it->path().filename().string());
     if (ec) return codeOf(ec);
-    // The copy keeps the source's time, as the shell's copy does.
-    auto when = fs::last_write_time(fs::path(source), ec);
-    if (!ec) fs::last_write_time(fs::path(target), when, ec);
+    std::sort(names.begin(), names.end());
+    for (const AnsiString& n : names) {
+      AnsiString s = IncludeTrailingPathDelimiter(source) + n, t = IncludeTrailingPathDelimiter(target) + n;
+      if (exists(t) && !isFolder(t) && !confirmed()) return decline();
+      if (int rc = copy(s, t, false, depth + 1)) return rc;
+    }
     return ERROR_SUCCESS;
+  }
+
+  // The data goes to a temporary beside the target that takes the target's name only when whole:
+  // a full disk or a kill leaves the old target as it was.
+  int copyFile(const AnsiString& source, const AnsiString& target, const struct stat& st) {
+    TFd in;
+    in.H = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in.H < 0) return codeOfErrno(errno);
+    TFd out;
+    try {
+      TTempBeside temp(target, &out.H);
+      if (int err = pump(in.H, out.H)) return codeOfErrno(err);
+      ::fchmod(out.H, st.st_mode & 0777);
+      // The copy keeps the source's time, as the shell's copy does.
+      const struct timespec times[2] = {st.st_atim, st.st_mtim};
+      ::futimens(out.H, times);
+      temp.Commit(out.H);
+    } catch (const EInOutError& e) {
+      return codeOfErrno(e.ErrorCode());
+    }
+    return ERROR_SUCCESS;
+  }
+
+  // A new link under a temporary name, renamed over the target: never a moment without either.
+  int copyLink(const AnsiString& source, const AnsiString& target) {
+    std::error_code ec;
+    const fs::path text = fs::read_symlink(fs::path(source), ec);
+    if (ec) return codeOf(ec);
+    const fs::path present = fs::read_symlink(fs::path(target), ec);
+    if (!ec && present == text) return ERROR_SUCCESS;
+    AnsiString temp;
+    try {
+      temp = CreateTempBeside(target);
+    } catch (const EInOutError& e) {
+      return codeOfErrno(e.ErrorCode());
+    }
+    int err = 0;
+    if (::unlink(temp.c_str()) != 0 || ::symlink(text.c_str(), temp.c_str()) != 0 ||
+        ::rename(temp.c_str(), target.c_str()) != 0)
+      err = errno;
+    if (err != 0) ::unlink(temp.c_str());
+    return codeOfErrno(err);
   }
 
   TSHFileOpStruct& FOp;
@@ -261,6 +413,7 @@ AnsiString ShellErrorMessage(int code) {
     case DE_SAMEFILE: return "The source and destination files are the same file.";
     case DE_OPCANCELLED: return "The operation was canceled.";
     case DE_DESTSUBTREE: return "The destination folder is a subfolder of the source folder.";
+    case DE_PATHTOODEEP: return "The path is too deep or too long.";
     default: return Format("Unknown error %d", {code});
   }
 }

@@ -29,6 +29,7 @@ constexpr uint16_t FOF_NOERRORUI = 0x0400;
 constexpr int DE_SAMEFILE = 0x71;       // source and destination are the same file
 constexpr int DE_OPCANCELLED = 0x75;    // a confirmation was declined
 constexpr int DE_DESTSUBTREE = 0x76;    // a folder copied or moved into itself
+constexpr int DE_PATHTOODEEP = 0x79;    // a path longer or a tree deeper than a copy follows
 
 struct TSHFileOpStruct {
   uint32_t wFunc = FO_COPY;
@@ -43,6 +44,9 @@ struct TSHFileOpStruct {
 // create a folder) is declined, which ends the operation with DE_OPCANCELLED and sets
 // fAnyOperationsAborted. FOF_NOCONFIRMATION answers every question with yes; FOF_NOCONFIRMMKDIR
 // answers the folder question. There is no recycle bin, so deletes are final.
+// Each file copied goes through a temporary beside its target, so a full disk (ERROR_DISK_FULL)
+// or a kill leaves the old target or the new one. A named link is copied as what it points at;
+// links inside a copied folder are copied as links. Masks match letter case exactly.
 int SHFileOperation(TSHFileOpStruct& op);
 
 // The text of one of the platform's error numbers or the shell's result codes above.
