@@ -140,6 +140,29 @@ TEST(CtlDates, BoundsEpochsAndInvalidValues) {
   EXPECT_EQ(DateFromDateTime(EncodeDate(2026, 12, 9)), DateFromDMY(9, 12, 2026, 0));
 }
 
+TEST(CtlDates, DaysAndTimesOutsideTheCalendarAreRefused) {
+  for (TCtlDate date : {INT32_MIN, -2, ctlLastDate + 1, INT32_MAX}) {
+    int d = 9, m = 9, y = 9;
+    DMYFromDate(date, d, m, y);
+    EXPECT_EQ(d + m + y, 0) << date;
+    EXPECT_EQ(WeekdayOfDate(date), 7) << date;
+    EXPECT_EQ(AddToDate(date, 1, 0), NoDate) << date;
+  }
+  for (TCtlTime time : {INT32_MIN, -2, ctlSecondsPerDay, INT32_MAX}) {
+    int h = 9, m = 9, s = 9;
+    HMSFromTime(time, h, m, s);
+    EXPECT_EQ(h + m + s, 0) << time;
+    EXPECT_EQ(AddToTime(time, 1, 0, 0), NoTime) << time;
+    EXPECT_EQ(SubtractFromTime(time, 1, 0, 0), NoTime) << time;
+  }
+  for (int epoch : {INT32_MIN, -1, 4000, INT32_MAX}) {
+    EXPECT_EQ(DateFromDMY(1, 1, 50, epoch), NoDate) << epoch;
+    EXPECT_EQ(MonthLength(2, 50, epoch), 0) << epoch;
+  }
+  EXPECT_EQ(DateFromDMY(1, 1, INT32_MIN, 1900), NoDate);
+  EXPECT_EQ(DateFromDMY(INT32_MAX, 1, 2000, 0), NoDate);
+}
+
 TEST(CtlIntlSup, CLocaleDefaultsAndMasks) {
   LocaleScope scope("C");
   ASSERT_TRUE(scope.Loaded);
