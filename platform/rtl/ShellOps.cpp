@@ -72,7 +72,8 @@ AnsiString trimDelim(AnsiString s) {
 // ".", "..", "dir/.." or the root, whose removal would reach beyond what was named.
 bool plainSourceName(AnsiString& name) {
   name = trimDelim(name);
-  while (name.size() >= 2 && name.compare(name.size() - 2, 2, "/.") == 0) name = trimDelim(name.substr(0, name.size() - 2));
+  while (name.size() >= 2 && name.compare(name.size() - 2, 2, "/.") == 0)
+    name = trimDelim(name.substr(0, name.size() - 2));
   const AnsiString last = ExtractFileName(name);
   return !last.empty() && last != "." && last != "..";
 }
