@@ -359,6 +359,32 @@ TEST_F(PicFieldTest, ARequiredFieldHoldingOnlyLiteralsIsBlank) {
   }
 }
 
+// An empty date or time form is blank however the settings show it: under the default settings a
+// time has a 12-hour mask, whose empty form still shows AM. Tab out of it is refused, and the
+// field keeps the focus.
+TEST_F(PicFieldTest, ARequiredEmptyDateOrTimeKeepsTheFocus) {
+  for (TPictureDataType type : {pftTime, pftDate}) {
+    auto* f = Make(100);
+    f->SetDataType(type);
+    ASSERT_EQ(type == pftTime ? "Hh:mm:ss tt" : "MM/DD/yyyy", f->PictureMask());
+    SCOPED_TRACE(f->PictureMask());
+    f->SetOptions(f->Options().Include(efoInputRequired));
+    std::vector<uint16_t> errors;
+    f->OnError = [&](TCtlBaseEntryField*, uint16_t code, const AnsiString&) { errors.push_back(code); };
+    Focus(f);
+    SCOPED_TRACE("'" + f->EditText() + "'");
+    Key(VK_TAB);
+    EXPECT_EQ(std::vector<uint16_t>{epeRequired}, errors);
+    EXPECT_TRUE(f->Focused());
+    // Anything typed is input, and the Tab goes on.
+    Type(type == pftTime ? "103000AM" : "12252026");
+    Key(VK_TAB);
+    EXPECT_FALSE(f->Focused()) << "'" << f->EditText() << "'";
+    f->OnError = nullptr;
+    delete f;
+  }
+}
+
 TEST_F(PicFieldTest, ZeroHidesUnderCurrencyAndCompIsFloatingPoint) {
   Focus(Other);
   Field->SetDataType(pftDouble);
