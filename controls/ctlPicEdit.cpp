@@ -66,7 +66,10 @@ void TCtlPictureEditor::putWholePart(TCtlPicEditState& State, const TWholePart& 
 bool TCtlPictureEditor::insertWhole(TCtlPicEditState& State, char Ch) const {
   TWholePart w = wholePart(State);
   // The zero a blank number shows is a placeholder, not a digit typed.
-  if (w.Chars == "0") w.Chars.clear(), w.Index = 0;
+  if (w.Chars == "0") {
+    w.Chars.clear();
+    w.Index = 0;
+  }
   if (Ch == ' ' || int(w.Chars.size()) >= FMask.WholeRoom(FIntl)) return false;
   w.Chars.insert(w.Index, 1, Ch);
   putWholePart(State, w, w.Index + 1);
