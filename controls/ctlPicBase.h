@@ -42,7 +42,7 @@ protected:
   // character, so the caret shows after it.
   int CaretCell() const override {
     const int caret = CaretPos();
-    return FPicture.FillsFromRight(caret) && caret == FPicture.WholeEnd() - 1 ? caret + 1 : caret;
+    return FPicture.FillsFromRight(caret) && caret == FPicture.UnitsPos() ? caret + 1 : caret;
   }
   // Without currency text, separators and literals; the point as '.'.
   AnsiString NumberText() const override { return StripForValue(EditText()); }

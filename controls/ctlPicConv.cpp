@@ -177,6 +177,13 @@ AnsiString PictureValueToText(const TCtlPicConvContext& C, const TCtlPicValue& V
   }
 }
 
+bool PictureTextIsBlank(TPictureDataType Type, const TCtlPictureMask& Mask, const TCtlIntlSup& Intl,
+                        const AnsiString& Text) {
+  if (Type == pftDate) return Intl.DateTextIsBlank(Mask.Mask(), Text);
+  if (Type == pftTime) return timeFieldsBlank(Mask, Text);
+  return Mask.IsEmpty(Text);
+}
+
 uint16_t PictureCheckText(const TCtlPicConvContext& C, const AnsiString& Text) {
   const TCtlPictureMask& m = *C.Mask;
   switch (C.DataType) {
@@ -195,13 +202,13 @@ uint16_t PictureCheckText(const TCtlPicConvContext& C, const AnsiString& Text) {
       return ok ? 0 : epeRange;
     }
     case pftDate: {
-      if (C.IntlSup->DateTextIsBlank(m.Mask(), Text)) return 0;
+      if (PictureTextIsBlank(pftDate, m, *C.IntlSup, Text)) return 0;
       const TCtlDate d = C.IntlSup->DateFromDateText(m.Mask(), Text, C.Epoch);
       if (d < 0) return epeInvalidDate;
       return C.RangeHi.Int != 0 && (d < C.RangeLo.Int || d > C.RangeHi.Int) ? epeRange : 0;
     }
     case pftTime: {
-      if (timeFieldsBlank(m, Text)) return 0;
+      if (PictureTextIsBlank(pftTime, m, *C.IntlSup, Text)) return 0;
       const TCtlTime t = C.IntlSup->TimeFromTimeText(m.Mask(), Text);
       if (t < 0) return epeInvalidTime;
       return C.RangeHi.Int != 0 && (t < C.RangeLo.Int || t > C.RangeHi.Int) ? epeRange : 0;

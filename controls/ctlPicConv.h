@@ -42,6 +42,10 @@ AnsiString DefaultPictureMask(TPictureDataType Type, const TCtlIntlSup& Intl);
 // Text to value: an unconvertible text gives 0, or -1 for dates and times; nothing raises.
 TCtlPicValue PictureTextToValue(const TCtlPicConvContext& C, const AnsiString& Text);
 AnsiString PictureValueToText(const TCtlPicConvContext& C, const TCtlPicValue& Value);
+// Nothing given: every edit position blank; for a date or a time, no day, month, year, hour, minute
+// or second given, whatever else the empty form shows (a 12-hour time's AM).
+bool PictureTextIsBlank(TPictureDataType Type, const TCtlPictureMask& Mask, const TCtlIntlSup& Intl,
+                        const AnsiString& Text);
 // 0 when the text is valid for the type and range, else the entry error code.
 uint16_t PictureCheckText(const TCtlPicConvContext& C, const AnsiString& Text);
 // The options the merge of this type uses.

@@ -30,7 +30,7 @@ void TCtlPictureEditor::DeleteAt(TCtlPicEditState& State, int Pos) const {
 }
 
 bool TCtlPictureEditor::Insert(TCtlPicEditState& State, char Ch) const {
-  if (FMask.FillsFromRight(State.Caret)) return pushLeft(State, Ch);
+  if (FMask.FillsFromRight(State.Caret)) return insertWhole(State, Ch);
   const int pos = State.Caret;
   const int end = FMask.RunEnd(pos);
   if (!FOptions.InsertPushes && State.Text[std::size_t(end)] != ' ') return false;
@@ -40,43 +40,48 @@ bool TCtlPictureEditor::Insert(TCtlPicEditState& State, char Ch) const {
   return true;
 }
 
-std::vector<int> TCtlPictureEditor::wholeSlots() const {
-  std::vector<int> slots;
-  for (int i = 0; i < FMask.WholeEnd(); ++i)
-    if (!FMask.IsLiteral(i)) slots.push_back(i);
-  return slots;
+TCtlPictureEditor::TWholePart TCtlPictureEditor::wholePart(const TCtlPicEditState& State) const {
+  TWholePart w;
+  const bool onUnits = State.Caret == FMask.UnitsPos();
+  for (int i = 0; i < FMask.WholeEnd(); ++i) {
+    if (FMask.IsLiteral(i)) continue;
+    w.Slots.push_back(i);
+    const char c = State.Text[std::size_t(i)];
+    if (c == ' ') continue;
+    w.Chars += c;
+    // On the units the caret stands after its character, where the next one comes in.
+    if (i < State.Caret || onUnits) ++w.Index;
+  }
+  return w;
 }
 
-// The slot a character typed at Caret goes to: on the units it is the new last digit, elsewhere
-// it lands just left of the caret. Slots.size() when there is none.
-std::size_t TCtlPictureEditor::typedSlot(const std::vector<int>& Slots, int Caret) {
-  const auto at = std::size_t(std::find(Slots.begin(), Slots.end(), Caret) - Slots.begin());
-  if (at + 1 >= Slots.size()) return at;
-  return at == 0 ? Slots.size() : at - 1;
+void TCtlPictureEditor::putWholePart(TCtlPicEditState& State, const TWholePart& Part, std::size_t CaretIndex) const {
+  const std::size_t n = Part.Slots.size(), used = Part.Chars.size();
+  for (std::size_t k = 0; k < n; ++k)
+    State.Text[std::size_t(Part.Slots[k])] = k < n - used ? ' ' : Part.Chars[k - (n - used)];
+  const std::size_t at = CaretIndex < used ? n - used + CaretIndex : n - 1;
+  State.Caret = std::max(Part.Slots[at], FMask.FirstEditPos());
 }
 
-bool TCtlPictureEditor::pushLeft(TCtlPicEditState& State, char Ch) const {
-  const std::vector<int> slots = wholeSlots();
-  AnsiString& t = State.Text;
-  AnsiString digits;
-  for (int i : slots)
-    if (t[std::size_t(i)] != ' ') digits += t[std::size_t(i)];
+bool TCtlPictureEditor::insertWhole(TCtlPicEditState& State, char Ch) const {
+  TWholePart w = wholePart(State);
   // The zero a blank number shows is a placeholder, not a digit typed.
-  if (digits == "0") t[std::size_t(slots.back())] = ' ';
-  const std::size_t at = typedSlot(slots, State.Caret);
-  if (at >= slots.size() || t[std::size_t(slots.front())] != ' ') return false;
-  for (std::size_t k = 0; k < at; ++k) t[std::size_t(slots[k])] = t[std::size_t(slots[k + 1])];
-  t[std::size_t(slots[at])] = Ch;
+  if (w.Chars == "0") {
+    w.Chars.clear();
+    w.Index = 0;
+  }
+  if (Ch == ' ' || int(w.Chars.size()) >= FMask.WholeRoom(FIntl)) return false;
+  w.Chars.insert(w.Index, 1, Ch);
+  putWholePart(State, w, w.Index + 1);
   return true;
 }
 
-bool TCtlPictureEditor::pullRight(TCtlPicEditState& State) const {
-  const std::vector<int> slots = wholeSlots();
-  AnsiString& t = State.Text;
-  const std::size_t at = typedSlot(slots, State.Caret);
-  if (at >= slots.size() || t[std::size_t(slots[at])] == ' ') return false;
-  for (std::size_t k = at; k > 0; --k) t[std::size_t(slots[k])] = t[std::size_t(slots[k - 1])];
-  t[std::size_t(slots.front())] = ' ';
+bool TCtlPictureEditor::deleteWhole(TCtlPicEditState& State, bool Before) const {
+  TWholePart w = wholePart(State);
+  if (Before ? w.Index == 0 : w.Index >= w.Chars.size()) return false;
+  const std::size_t at = Before ? w.Index - 1 : w.Index;
+  w.Chars.erase(at, 1);
+  putWholePart(State, w, at);
   return true;
 }
 
@@ -180,8 +185,8 @@ void TCtlPictureEditor::general(TCtlPicEditState& s, uint16_t code, const TCtlPi
       if (s.HasSelection()) {
         deleteSelection(s);
       } else if (FMask.FillsFromRight(s.Caret)) {
-        // The last digit typed goes, and the whole part closes up from the left.
-        if (pullRight(s)) FCount = 10;
+        // The character before the caret goes, and the whole part closes up from the left.
+        if (deleteWhole(s, true)) FCount = 10;
       } else if (s.Caret > first) {
         const int p = std::max(FMask.PrevEditPos(s.Caret), first);
         moved(p);
@@ -213,6 +218,8 @@ void TCtlPictureEditor::general(TCtlPicEditState& s, uint16_t code, const TCtlPi
     case ccDel:
       if (s.HasSelection()) {
         deleteSelection(s);
+      } else if (FMask.FillsFromRight(s.Caret)) {
+        if (deleteWhole(s, false)) FCount = 10;
       } else if (s.Caret < end) {
         DeleteAt(s, s.Caret);
         FCount = 10;

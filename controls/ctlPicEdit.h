@@ -82,11 +82,18 @@ private:
   void mouseDown(TCtlPicEditState& s, const TCtlPicEditArg& arg);
   void deleteSelection(TCtlPicEditState& s);
   void removeSelection(TCtlPicEditState& s) const;
-  // The whole-number part of a mask with floating currency or separators fills from the right.
-  std::vector<int> wholeSlots() const;
-  static std::size_t typedSlot(const std::vector<int>& Slots, int Caret);
-  bool pushLeft(TCtlPicEditState& State, char Ch) const;
-  bool pullRight(TCtlPicEditState& State) const;
+  // The whole part of a mask with floating currency or separators: its characters stand against
+  // the units, and the caret is a place among them.
+  struct TWholePart {
+    std::vector<int> Slots;
+    AnsiString Chars;
+    std::size_t Index = 0;  // characters before the caret; all of them with the caret on the units
+  };
+  TWholePart wholePart(const TCtlPicEditState& State) const;
+  // Writes the characters back against the units, the caret before the one at CaretIndex.
+  void putWholePart(TCtlPicEditState& State, const TWholePart& Part, std::size_t CaretIndex) const;
+  bool insertWhole(TCtlPicEditState& State, char Ch) const;
+  bool deleteWhole(TCtlPicEditState& State, bool Before) const;
   void extendTo(TCtlPicEditState& s, int pos) const;
   bool autoAdvance(int pos, bool isChar);
   bool numeric() const;

@@ -41,6 +41,8 @@ public:
 protected:
   int TransferValue(void* Buffer, int Direction) override;
   uint16_t ValidateText() override;
+  // A date or time is blank as its check finds it: the empty form counts as nothing typed.
+  bool TextIsEmpty() const override { return PictureTextIsBlank(DataType(), Picture(), IntlSup(), EditText()); }
   void CreateWnd() override;
 
 private:

@@ -177,6 +177,14 @@ AnsiString TCtlPictureMask::currencyFloat(const TCtlMaskIntl& intl) const {
   return intl.CurrencyLeft.substr(intl.CurrencyLeft.size() - take);
 }
 
+int TCtlPictureMask::WholeRoom(const TCtlMaskIntl& Intl) const {
+  const int reserved = int(currencyFloat(Intl).size());
+  int room = 0;
+  for (int i = 0; i < WholeEnd(); ++i)
+    room += !IsLiteral(i) && !(IsSemiLiteral(i) && FMask[std::size_t(i)] == ',') && !inReservation(i, reserved);
+  return room;
+}
+
 AnsiString TCtlPictureMask::StripForValue(const AnsiString& Text, const TCtlMaskIntl& Intl) const {
   if (int(Text.size()) != MaxLength()) return Text;
   AnsiString out;

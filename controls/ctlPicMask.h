@@ -65,11 +65,16 @@ public:
   int DecimalPos() const { return FDecimalPos; }
   // One past the whole-number part: the '.', or one past the last edit position.
   int WholeEnd() const { return FDecimalPos >= 0 ? FDecimalPos : FLastEdit + 1; }
-  // With floating currency or separators the caret can stand only near the units, so the whole
-  // part fills from the right as on a calculator.
+  // With floating currency or separators the digits of the whole part stand against the units
+  // whatever is typed, as on a calculator: a caret there inserts among them, not at its position.
   bool FillsFromRight(int Pos) const {
     return FSemiLiterals > 0 && !IsRadixMask() && Pos >= FirstEditPos() && Pos < WholeEnd();
   }
+  // The last edit position of the whole part, -1 when there is none.
+  int UnitsPos() const { return PrevEditPos(WholeEnd()); }
+  // The most characters (digits and a sign) the whole part shows once merged: its positions less
+  // the separators and the places kept for the floating currency.
+  int WholeRoom(const TCtlMaskIntl& Intl) const;
   // The length of the first run of '$'.
   int DollarRun() const;
   // The mask character that decides what the position takes: a semi-literal uses the last one.

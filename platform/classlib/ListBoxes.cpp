@@ -793,7 +793,8 @@ void TCustomComboBox::KeyDown(uint16_t& key, TShiftState shift) {
   TCustomControl::KeyDown(key, shift);
   if (key == 0) return;
   bool alt = (shift & ssAlt) != 0;
-  if (key == VK_F4 || (alt && (key == VK_DOWN || key == VK_UP))) {
+  // Alt+F4 is the window's: it goes on to close it.
+  if ((key == VK_F4 && !alt) || (alt && (key == VK_DOWN || key == VK_UP))) {
     SetDroppedDown(!DroppedDown());
     key = 0;
     return;

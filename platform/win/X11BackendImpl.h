@@ -117,6 +117,8 @@ struct TX11Backend::TImpl {
   long WmStateOf(Window w);
   unsigned NetStatesOf(Window w);
   void FollowManager(HWND h, Window w);
+  // The manager's close of a window: a window disabled by its modal dialog takes none.
+  void ManagerClose(HWND h);
   void Asked(TXState& x);
   void KeepCaptionOnScreen(HWND h, Window w);
   bool FindManager();

@@ -252,7 +252,7 @@ void TX11Backend::TImpl::Handle(XEvent& ev) {
       break;
     case ClientMessage:
       if (h && ev.xclient.message_type == Protocols && static_cast<Atom>(ev.xclient.data.l[0]) == DeleteWindow)
-        PostMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+        ManagerClose(h);
       break;
     case SelectionRequest: AnswerSelection(ev.xselectionrequest); break;
     case SelectionClear:

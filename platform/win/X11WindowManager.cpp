@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/rtl/Ticks.h"
+#include "platform/win/MessageQueue.h"
 #include "platform/win/X11BackendImpl.h"
 #include "platform/win/X11Icon.h"
 #include "platform/win/X11WmHints.h"
@@ -322,4 +323,22 @@ void TX11Backend::TImpl::Recheck() {
     XMapRaised(Dpy, w);
   }
   XFlush(Dpy);
+}
+
+// A window waiting for its modal dialog ignores the manager's close as it ignores a click: a modal
+// file dialog or a zip under way goes on. The dialog it waits for comes forward instead.
+void TX11Backend::TImpl::ManagerClose(HWND h) {
+  if (IsWindowEnabled(h)) {
+    PostMessage(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return;
+  }
+  for (const auto& [owned, w] : Windows) {
+    HWND owner = GetWindow(owned, GW_OWNER);
+    for (std::size_t up = 0; owner && owner != h && up < Windows.size(); ++up) owner = GetWindow(owner, GW_OWNER);
+    if (owner == h && IsWindowVisible(owned) && IsWindowEnabled(owned)) {
+      SetActiveWindow(owned);
+      XRaiseWindow(Dpy, w);
+      return;
+    }
+  }
 }

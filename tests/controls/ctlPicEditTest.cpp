@@ -131,6 +131,49 @@ TEST(CtlPicEdit, TypingInsertsOrOverwritesAndRefusesWhatTheMaskRefuses) {
   EXPECT_EQ("AB\x01 ", upper.State.Text);
 }
 
+// A whole part under separators keeps its digits against the units: the caret is a place among
+// them, so typing, Backspace and Delete act where it shows, and a full part refuses more.
+TEST(CtlPicEdit, AWholePartFillingFromTheRightEditsAtTheCaret) {
+  struct Case {
+    int Caret;
+    uint16_t Code;  // ccChar types '9'
+    const char* Text;
+    int CaretAfter;
+  };
+  const Case cases[] = {
+      {5, ccChar, "  12934.00", 5},  // before the 3, which stays where it is
+      {1, ccChar, "  91234.00", 3},  // home: before the first digit
+      {6, ccChar, "  12349.00", 6},  // on the units: after the last digit
+      {5, ccBack, "    134.00", 5},
+      {5, ccDel, "    124.00", 6},
+      {6, ccBack, "    123.00", 6},
+      {6, ccDel, "   1234.00", 6},  // nothing after the units
+      {1, ccBack, "   1234.00", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Code << " at " << c.Caret);
+    Editing e("###,##9.99", "   1234.00", TCtlPicEditKind::Floating);
+    e.At(c.Caret);
+    if (c.Code == ccChar) e.Type("9");
+    else e.Do(c.Code);
+    EXPECT_EQ(c.Text, e.State.Text);
+    EXPECT_EQ(c.CaretAfter, e.State.Caret);
+    EXPECT_EQ(0, e.Beeps);
+  }
+  Editing full("###,##9.99", " 123456.00", TCtlPicEditKind::Floating);
+  full.At(1);
+  full.Type("7");
+  EXPECT_EQ(" 123456.00", full.State.Text);
+  EXPECT_EQ(1, full.Beeps);
+  // One place goes to the floating currency: "$$$9" shows three digits at most.
+  Editing money("$$$9", "    ", TCtlPicEditKind::Integer);
+  money.At(3);
+  money.Type("12345");
+  EXPECT_EQ(" 123", money.State.Text);
+  EXPECT_EQ(2, money.Beeps);
+  EXPECT_EQ("$123", money.Mask.FromEditForm(money.State.Text, money.Intl, {}));
+}
+
 TEST(CtlPicEdit, TypingPastTheEndAdvancesTheFocusOrBeeps) {
   Editing adv("99", "  ", TCtlPicEditKind::Integer, {.AutoAdvanceChar = true});
   adv.Type("12");

@@ -7,6 +7,7 @@
 #include "controls/ctlExcept.h"
 #include "controls/ctlPicField.h"
 #include "controls/ctlSpinner.h"
+#include "platform/win/Clipboard.h"
 #include "platform/classlib/ClassLibTestSupport.h"
 
 namespace {
@@ -184,22 +185,74 @@ TEST_F(PicFieldTest, TypingOverASelectedFullFieldReplacesIt) {
   EXPECT_EQ("  /  /    ", Field->EditText());
 }
 
-// Floating currency and separators: the whole part fills from the right, so the number typed is
-// the number kept, whether the field was entered by Tab or the caret put home.
-TEST_F(PicFieldTest, WholeDigitsPushLeftUnderFloatingCurrency) {
+// Floating currency and separators: the whole part fills from the right, so the number typed or
+// pasted is the number kept, whether the caret came by Home, by Tab or by a click.
+TEST_F(PicFieldTest, WholeDigitsFillFromTheRightUnderCurrencyAndSeparators) {
+  enum TEntry { ByHome, ByTab, ByClick };
   struct Case {
     TPictureDataType Type;
     const char* Mask;
-    bool ByTab;
     const char* Typed;
     const char* Shown;
   };
   const Case cases[] = {
-      {pftDouble, "$$,$$$,$$9.99", true, "1234.5", "    $1,234.50"},
-      {pftDouble, "$$,$$$,$$9.99", false, "1234.5", "    $1,234.50"},
-      {pftDouble, "$$,$$$,$$9.99", false, "7", "        $7.00"},
-      {pftLongInt, "$$$,$$9", true, "12345", "$12,345"},
-      {pftLongInt, "$$$,$$9", true, "12345\b\b9", " $1,239"},  // Backspace takes the last digit
+      {pftDouble, "###,##9.99", "1234.5", "  1,234.50"},
+      {pftDouble, "$###.99", "12.5", " $12.50"},
+      {pftLongInt, "#,###,###", "1234567", "1,234,567"},
+      {pftDouble, "$#,##9.99", "1234.5", "$1,234.50"},
+      {pftDouble, "$$,$$$,$$9.99", "1234.5", "    $1,234.50"},
+  };
+  for (const auto& c : cases)
+    for (TEntry entry : {ByHome, ByTab, ByClick})
+      for (bool paste : {false, true}) {
+        SCOPED_TRACE(testing::Message() << c.Mask << " entered " << entry << (paste ? " pasted" : " typed"));
+        auto* f = Make(100);
+        f->SetDataType(c.Type);
+        f->SetPictureMask(c.Mask);
+        f->SetMaxLength(int(strlen(c.Mask)));
+        Focus(Other);
+        if (entry == ByTab) {
+          Key(VK_TAB);
+        } else if (entry == ByHome) {
+          Focus(f);
+          Key(VK_HOME);
+        } else {
+          const TPoint p = f->ClientToScreen(TPoint{4, 12});
+          InjectClick(TMouseButton::Left, p.X, p.Y);
+          Pump();
+        }
+        ASSERT_TRUE(f->Focused());
+        if (paste) {
+          OpenClipboard(0);
+          EmptyClipboard();
+          SetClipboardText(c.Typed);
+          CloseClipboard();
+          SendMessage(f->Handle(), WM_PASTE, 0, 0);
+          Pump();
+        } else {
+          Type(c.Typed);
+        }
+        Focus(Other);
+        EXPECT_EQ(c.Shown, f->EditText());
+        delete f;
+      }
+}
+
+// On the units the caret stands after the last digit: typing adds digits there, Backspace takes
+// the last one; a full whole part takes no more.
+TEST_F(PicFieldTest, TheUnitsTakeAndGiveBackTheLastDigit) {
+  struct Case {
+    TPictureDataType Type;
+    const char* Mask;
+    const char* Typed;
+    const char* Shown;
+  };
+  const Case cases[] = {
+      {pftDouble, "$$,$$$,$$9.99", "7", "        $7.00"},
+      {pftLongInt, "$$$,$$9", "12345", "$12,345"},
+      {pftLongInt, "$$$,$$9", "12345\b\b9", " $1,239"},
+      {pftLongInt, "#,###,###", "123456789", "1,234,567"},
+      {pftDouble, "###,##9.99", "1234567\b6.25", "123,456.25"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Mask);
@@ -209,8 +262,7 @@ TEST_F(PicFieldTest, WholeDigitsPushLeftUnderFloatingCurrency) {
     f->SetPictureMask(c.Mask);
     f->SetMaxLength(int(strlen(c.Mask)));
     Focus(Other);
-    if (c.ByTab) Key(VK_TAB);
-    else Focus(f), Key(VK_HOME);
+    Key(VK_TAB);
     ASSERT_TRUE(f->Focused());
     Type(c.Typed);
     Focus(Other);
@@ -303,6 +355,32 @@ TEST_F(PicFieldTest, ARequiredFieldHoldingOnlyLiteralsIsBlank) {
     Focus(f);
     Type("1");
     EXPECT_NE(epeRequired, f->Validate(false));
+    delete f;
+  }
+}
+
+// An empty date or time form is blank however the settings show it: under the default settings a
+// time has a 12-hour mask, whose empty form still shows AM. Tab out of it is refused, and the
+// field keeps the focus.
+TEST_F(PicFieldTest, ARequiredEmptyDateOrTimeKeepsTheFocus) {
+  for (TPictureDataType type : {pftTime, pftDate}) {
+    auto* f = Make(100);
+    f->SetDataType(type);
+    ASSERT_EQ(type == pftTime ? "Hh:mm:ss tt" : "MM/DD/yyyy", f->PictureMask());
+    SCOPED_TRACE(f->PictureMask());
+    f->SetOptions(f->Options().Include(efoInputRequired));
+    std::vector<uint16_t> errors;
+    f->OnError = [&](TCtlBaseEntryField*, uint16_t code, const AnsiString&) { errors.push_back(code); };
+    Focus(f);
+    SCOPED_TRACE("'" + f->EditText() + "'");
+    Key(VK_TAB);
+    EXPECT_EQ(std::vector<uint16_t>{epeRequired}, errors);
+    EXPECT_TRUE(f->Focused());
+    // Anything typed is input, and the Tab goes on.
+    Type(type == pftTime ? "103000AM" : "12252026");
+    Key(VK_TAB);
+    EXPECT_FALSE(f->Focused()) << "'" << f->EditText() << "'";
+    f->OnError = nullptr;
     delete f;
   }
 }

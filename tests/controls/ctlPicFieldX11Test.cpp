@@ -1,7 +1,7 @@
 // Picture fields on a real X display, typed by xdotool: the printer dialog's copies field with its
 // spin button; a full date retyped over its selection, floating currency filled from the right,
-// and passwords that hide blanks and keep literals and their stars in view after Tab. Screenshots
-// are written for a look.
+// and passwords that hide blanks and keep literals and their stars in view after Tab; numbers under
+// separators typed after a click, Home and Tab. Screenshots are written for a look.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -133,6 +133,51 @@ TEST_F(PicFieldX11Test, TypedOverSelectionsFromTheRightAndBehindStars) {
   const std::vector<TColorRef> face = Face(longPassword);
   EXPECT_NE(0, std::count(face.begin(), face.end(), ColorToRGB(clHighlightText))) << "no stars in the highlight";
   SavePngFile(GetWindowImage(FForm->Handle()), QUORVEX_BINARY_DIR "/picfield-typed-x11.png");
+}
+
+// Every digit typed goes in, wherever the caret came from; a required time left empty stops Tab.
+TEST_F(PicFieldX11Test, NumbersUnderSeparatorsTakeEveryDigitTyped) {
+  FForm = std::make_unique<TForm>(nullptr);
+  FForm->SetCaption("Quorvex numbers");
+  FForm->SetBounds(60, 40, 220, 200);
+  new TCtlController(FForm.get());
+  TCtlPictureField* plain = Field(10, "###,##9.99", pftDouble);
+  TCtlPictureField* dollars = Field(40, "$###.99", pftDouble);
+  TCtlPictureField* count = Field(70, "#,###,###", pftLongInt);
+  TCtlPictureField* money = Field(100, "$#,##9.99", pftDouble);
+  TCtlPictureField* time = Field(130, "", pftTime);  // the default settings' 12-hour mask
+  time->SetOptions(time->Options().Include(efoInputRequired));
+  uint16_t error = 0;
+  time->OnError = [&](TCtlBaseEntryField*, uint16_t code, const AnsiString&) { error = code; };
+  FForm->Show();
+  ASSERT_TRUE(PumpUntil([&] { return Shown("Quorvex numbers"); }, Pumper()));
+
+  Click(At(plain, 8, 12));
+  ASSERT_TRUE(PumpUntil([&] { return plain->Focused(); }, Pumper()));
+  Tool("xdotool type --delay 40 1234.5");
+  Tool("xdotool key Tab");
+  ASSERT_TRUE(PumpUntil([&] { return dollars->Focused(); }, Pumper()));
+  Tool("xdotool key Home");
+  Tool("xdotool type --delay 40 12.5");
+  Tool("xdotool key Tab");
+  ASSERT_TRUE(PumpUntil([&] { return count->Focused(); }, Pumper()));
+  Tool("xdotool type --delay 40 1234567");
+  Tool("xdotool key Tab");
+  ASSERT_TRUE(PumpUntil([&] { return money->Focused(); }, Pumper()));
+  Tool("xdotool type --delay 40 1234.5");
+  Tool("xdotool key Tab");
+  ASSERT_TRUE(PumpUntil([&] { return time->Focused(); }, Pumper()));
+  Tool("xdotool key Tab");
+  ASSERT_TRUE(PumpUntil([&] { return error != 0; }, Pumper()));
+  EXPECT_EQ(epeRequired, error);
+  EXPECT_TRUE(time->Focused());
+  EXPECT_EQ("  1,234.50", plain->EditText());
+  EXPECT_EQ(" $12.50", dollars->EditText());
+  EXPECT_EQ("1,234,567", count->EditText());
+  EXPECT_EQ("$1,234.50", money->EditText());
+  Application().ProcessMessages();
+  SavePngFile(GetWindowImage(FForm->Handle()), QUORVEX_BINARY_DIR "/picfield-numbers-x11.png");
+  time->OnError = nullptr;
 }
 
 }  // namespace

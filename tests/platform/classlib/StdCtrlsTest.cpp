@@ -248,6 +248,32 @@ TEST_F(StdCtrlsTest, ComboBoxDropsDownAndChoosesByMouseAndKeys) {
   EXPECT_EQ(combo->ItemIndex(), 6);
 }
 
+// F4 is the combo box's own key; with Alt it is the window's, and closes the form.
+TEST_F(StdCtrlsTest, AltF4FromAComboBoxClosesTheFormWhereF4AloneDropsTheList) {
+  int asked = 0;
+  // The first round keeps the form, so that the second finds it as it was.
+  Form->OnCloseQuery = [&](TObject*, bool& canClose) { canClose = ++asked > 1; };
+  for (TComboBoxStyle style : {csDropDownList, csDropDown}) {
+    SCOPED_TRACE(style);
+    auto* combo = Make<TComboBox>(10, 10, 145, 21);
+    combo->SetStyle(style);
+    combo->Items().Add("Printer 0");
+    combo->SetFocus();
+    Pump();
+    Key(VK_F4);
+    EXPECT_TRUE(combo->DroppedDown());
+    Key(VK_F4);
+    EXPECT_FALSE(combo->DroppedDown());
+    InjectKeyDown(VK_MENU);
+    Key(VK_F4);
+    InjectKeyUp(VK_MENU);
+    Pump();
+    EXPECT_FALSE(combo->DroppedDown());
+  }
+  EXPECT_EQ(2, asked);
+  EXPECT_FALSE(Form->Visible());
+}
+
 TEST_F(StdCtrlsTest, LongDropDownListScrollsWithItsBarAndTheWheel) {
   auto* combo = Make<TComboBox>(10, 10, 145, 21);
   combo->SetStyle(csDropDownList);

@@ -130,6 +130,38 @@ TEST_P(DemoFormX11Test, AnOpenMessageBoxIsTransientAndModal) {
     EXPECT_NE(std::string::npos, hints.find(hint)) << hint << " in\n" << hints;
 }
 
+// The close box of the window, the manager's or our own, while a message box waits for an answer:
+// the window stays, and so does the box, until it is answered.
+TEST_P(DemoFormX11Test, TheCloseBoxWaitsForAnOpenMessageBox) {
+  bool looked = false, clicked = false, formStayed = false, boxStayed = false;
+  TTimer look(nullptr);
+  look.SetInterval(200);
+  // Runs inside the box's modal loop.
+  look.OnTimer = [&](TObject*) {
+    look.SetEnabled(false);
+    HWND box = GetActiveWindow();
+    if (box == FForm->Handle() || !PumpUntil([&] { return Viewable(box); }, Pumper())) return;
+    std::vector<TRect> buttons;
+    if (!GetParam()) buttons = {OwnButton(HTCLOSE)};
+    else if (PumpUntil([&] { return !(buttons = ManagerButtons()).empty(); }, Pumper())) buttons = {buttons[2]};
+    clicked = !buttons.empty();
+    if (clicked) Click(buttons[0]);
+    PumpUntil([&] { return !FForm->Visible(); }, Pumper(), 500);
+    formStayed = FForm->Visible();
+    boxStayed = IsWindowVisible(box) && Viewable(box);
+    looked = true;
+    PostMessage(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+  };
+  look.SetEnabled(true);
+  Click(OffsetRect(TRect(0, 0, 75, 25), FSplit->ClientToScreen(TPoint{0, 0}).X, FSplit->ClientToScreen(TPoint{0, 0}).Y));
+  ASSERT_TRUE(PumpUntil([&] { return looked; }, Pumper()));
+  ASSERT_TRUE(clicked) << "no close box found";
+  EXPECT_TRUE(formStayed);
+  EXPECT_TRUE(boxStayed);
+  Pump();
+  EXPECT_TRUE(FForm->Visible());
+}
+
 TEST_P(DemoFormX11Test, CaptionButtonsMinimiseRestoreAndClose) {
   HWND h = FForm->Handle();
   const TRect normal(60, 40, 540, 360);

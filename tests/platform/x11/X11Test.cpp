@@ -361,6 +361,36 @@ TEST_F(X11Test, SizesFromEitherSideMeetAndTheCloseBoxCloses) {
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(top); }, Pumper()));
 }
 
+// A window disabled by its modal dialog takes the manager's close as it takes a click: not at all.
+// The dialog stays and comes forward; enabled again, the window closes.
+TEST_F(X11Test, TheManagersCloseWaitsForTheModalDialog) {
+  HWND top = ShowTestWindow();
+  HWND dialog = CreateWindowEx(WS_EX_DLGMODALFRAME, "Paint", "Dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU, 120, 90, 200,
+                               120, top);
+  EnableWindow(top, false);
+  ShowWindow(dialog, SW_SHOW);
+  ASSERT_TRUE(PumpUntil([&] { return Viewable(dialog); }, Pumper()));
+  const auto close = [&] {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = FBackend->XWindowOf(top);
+    ev.xclient.message_type = XInternAtom(FPeer, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(FPeer, "WM_DELETE_WINDOW", False));
+    XSendEvent(FPeer, ev.xclient.window, False, 0, &ev);
+    XFlush(FPeer);
+  };
+  SetActiveWindow(0);  // as when another program is in front
+  close();
+  EXPECT_FALSE(PumpUntil([&] { return !IsWindow(top); }, Pumper(), 500));
+  EXPECT_TRUE(IsWindowVisible(dialog));
+  EXPECT_EQ(dialog, GetActiveWindow());
+  DestroyWindow(dialog);
+  EnableWindow(top, true);
+  close();
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(top); }, Pumper()));
+}
+
 TEST_F(X11Test, WaitingWakesForInputFromTheDisplay) {
   if (!ToolInstalled("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   ShowTestWindow();
