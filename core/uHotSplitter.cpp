@@ -140,25 +140,30 @@ bool THotSplitter::AgentMatches(const AnsiString& Code) const { return ListHolds
 
 bool THotSplitter::AirlineMatches(const AnsiString& Code) const { return ListHolds(FAirlineList, Code, 3); }
 
-AnsiString THotSplitter::SplitOneFile(const AnsiString& Input) {
-  AnsiString output;
+AnsiString THotSplitter::SplitOneFile(const AnsiString& Input) { return SplitOneFile(Input, SplitOutputName(Input)); }
+
+AnsiString THotSplitter::SplitOneFile(const AnsiString& Input, const AnsiString& Output) {
   try {
     FViewer.SetIsOpen(false);
     FViewer.SetFileName(Input);
     FViewer.SetIsOpen(true);
-    SplitHotFile(Input, output);
+    WriteSplit(Input, Output);
   } catch (...) {
     FViewer.SetIsOpen(false);
     throw;
   }
   FViewer.SetIsOpen(false);
-  return output;
+  return Output;
 }
 
 void THotSplitter::SplitHotFile(const AnsiString& Input, AnsiString& Output) {
+  Output = SplitOutputName(Input);
+  WriteSplit(Input, Output);
+}
+
+void THotSplitter::WriteSplit(const AnsiString& Input, const AnsiString& Output) {
   TDateTime date = 0;
   if (!GetFileDate(Input, date)) date = 0;
-  Output = SplitOutputName(Input);
   // Written under a temporary name, renamed only when whole and checked.
   TTempBeside temp(Output);
   bool truncatedInput = false;
@@ -246,13 +251,16 @@ void THotSplitter::SplitHotFile(const AnsiString& Input, AnsiString& Output) {
   temp.Commit();
 }
 
-// The record id of the first (Forward) or the last record line the split read; empty when none.
-AnsiString THotSplitter::EdgeRecordId(bool Forward) {
+// The record id of the first (Forward) or the last record line the split read, and that line's
+// index in *Line; empty when none.
+AnsiString THotSplitter::EdgeRecordId(bool Forward, int* Line) {
   THotFileLine& reader = GlobalHotFileLine();
   AnsiString id, line;
   for (int i = Forward ? 0 : FLineIndex - 1; i >= 0 && i < FLineIndex; i += Forward ? 1 : -1) {
     reader.ReadLine(FViewer, i, id, line);
-    if (!id.empty()) return id;
+    if (id.empty()) continue;
+    if (Line) *Line = i;
+    return id;
   }
   return {};
 }
@@ -264,11 +272,19 @@ void THotSplitter::CheckFileHeaderFirst(const AnsiString& Input) {
                         {Input});
 }
 
-// Without its file trailer the file was cut short, in transfer or while it was read.
+// Without its file trailer the file was cut short, in transfer or while it was read. Other records
+// may come short and are padded, but a trailer that does not fill its record was cut inside it.
 void THotSplitter::CheckFileTrailerLast(const AnsiString& Input) {
-  if (!Is(EdgeRecordId(false), "BFT99"))
+  int last = -1;
+  if (!Is(EdgeRecordId(false, &last), "BFT99"))
     throw EHotFileError("%s is cut short: it does not end with a file trailer record; the file was not split",
                         {Input});
+  char record[HotMaxFetch + 1];
+  const int length = FViewer.FetchDisplayLine(last, record, HotMaxFetch);
+  if (length < HotRecordWidth)
+    throw EHotFileError(
+        "%s is cut short: its file trailer record has %d of its %d characters; the file was not split",
+        {Input, length, HotRecordWidth});
 }
 
 // The records end at the first line that is not a record line; anything but blanks after

@@ -122,6 +122,8 @@ TEST(HotSplitter, FilesThatAreNoWholeHotFileAreRefused) {
       {"no file trailer", all.substr(0, trailer), "is cut short"},
       {"cut inside a transaction", all.substr(0, all.find("BKT", all.find("BOH")) + 20), "is cut short"},
       {"blanks after the cut", all.substr(0, trailer) + "\r\n   \r\n\r\n", "is cut short"},
+      {"cut inside the file trailer", all.substr(0, trailer + 50), "is cut short: its file trailer record has 50 of"},
+      {"a line end after that cut", all.substr(0, trailer + 14) + "\r\n", "is cut short: its file trailer record has 14"},
   };
   for (const auto& c : cases) {
     TempDir dir;
