@@ -124,6 +124,10 @@ inline TRecordKind KindOf(std::string_view id) {
   return message == e.B || message == e.T ? e.Kind : TRecordKind::Other;
 }
 
+// Where the last amount field of the file trailer ends, by layout (characters from 1).
+constexpr int TrailerTotalsEndA = 82 + 15 - 1;
+constexpr int TrailerTotalsEndB = 115 + 15 - 1;
+
 bool IsBlankText(const char* text, int length) {
   for (int i = 0; i < length; ++i)
     if (uint8_t(text[i]) > 32) return false;
@@ -272,19 +276,22 @@ void THotSplitter::CheckFileHeaderFirst(const AnsiString& Input) {
                         {Input});
 }
 
-// Without its file trailer the file was cut short, in transfer or while it was read. Other records
-// may come short and are padded, but a trailer that does not fill its record was cut inside it.
+// Without its file trailer the file was cut short, in transfer or while it was read. A trailer
+// may lose its trailing blanks, as other records do, but one that ends before its last total was
+// cut inside it: padded, it would pass for whole.
 void THotSplitter::CheckFileTrailerLast(const AnsiString& Input) {
   int last = -1;
   if (!Is(EdgeRecordId(false, &last), "BFT99"))
     throw EHotFileError("%s is cut short: it does not end with a file trailer record; the file was not split",
                         {Input});
+  const int totalsEnd = GlobalHotFileLine().LayoutA() ? TrailerTotalsEndA : TrailerTotalsEndB;
   char record[HotMaxFetch + 1];
   const int length = FViewer.FetchDisplayLine(last, record, HotMaxFetch);
-  if (length < HotRecordWidth)
+  if (length < totalsEnd)
     throw EHotFileError(
-        "%s is cut short: its file trailer record has %d of its %d characters; the file was not split",
-        {Input, length, HotRecordWidth});
+        "%s is cut short: its file trailer record ends at character %d, before its last total ends at %d; the "
+        "file was not split",
+        {Input, length, totalsEnd});
 }
 
 // The records end at the first line that is not a record line; anything but blanks after
