@@ -1,6 +1,8 @@
 #include "core/uSplitRequest.h"
 
+#include <cstdint>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -85,8 +87,15 @@ std::map<AnsiString, AnsiString> CheckMembersLandApart(const AnsiString& Archive
   throw EHotFileError(text);
 }
 
+// Without the blanks (characters of code 32 and below) at both ends.
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && uint8_t(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && uint8_t(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
+
 bool ValidCode(const AnsiString& text, std::size_t width) {
-  const AnsiString code = TrimBlanks(text);
+  const std::string_view code = Trimmed(text);
   return code.size() <= width && IsAllDigits(code);
 }
 
@@ -133,13 +142,19 @@ AnsiString TSplitRequest::BuildCodeList(const TStrings* Memo, bool (*Validator)(
   AnsiString list;
   if (!Memo) return list;
   // Appended in place: a list of many thousand codes costs one pass, not one copy per code.
-  list.reserve(std::size_t(Memo->Count()) * std::size_t(Width + 1));
-  for (int i = 0; i < Memo->Count(); ++i) {
-    const AnsiString code = TrimBlanks((*Memo)[i]);
+  const int count = Memo->Count();
+  list.reserve(std::size_t(count) * std::size_t(Width + 1));
+  AnsiString code;
+  for (int i = 0; i < count; ++i) {
+    const AnsiString line = (*Memo)[i];
+    const std::string_view trimmed = Trimmed(line);
     // An empty line names no code; it must not become a code of zeros.
-    if (code.empty() || !Validator(code)) continue;
+    if (trimmed.empty()) continue;
+    code.assign(trimmed);
+    if (!Validator(code)) continue;
     if (!list.empty()) list += '|';
-    list += LeftPadZeros(Str255(code), Width).View();
+    if (code.size() < std::size_t(Width)) list.append(std::size_t(Width) - code.size(), '0');
+    list += code;
   }
   return list;
 }
