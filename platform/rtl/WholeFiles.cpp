@@ -155,12 +155,11 @@ bool Alive(long pid) { return ::kill(pid_t(pid), 0) == 0 || errno == EPERM; }
 // False where the temporary's writer may still be at work.
 bool WriterGone(const TWriter& w) {
   if (!w.Named) return false;
+  if (w.Legacy) return !Alive(w.Pid);
+  // Another host's process ids say nothing here; after a reboot of this host every writer of the
+  // earlier boot is gone.
+  if (w.Machine != MachineId()) return (w.Machine >> 32) == (MachineId() >> 32);
   if (!Alive(w.Pid)) return true;
-  if (w.Legacy) return false;
-  if (w.Machine != MachineId()) {
-    // The same host after a reboot: every writer of the earlier boot is gone.
-    return (w.Machine >> 32) == (MachineId() >> 32);
-  }
   char state = 0;
   unsigned long long start = 0;
   if (!ProcessState(w.Pid, state, start)) return false;

@@ -153,7 +153,7 @@ TEST(WholeFiles, OnlyTheTemporariesOfGoneWritersAreRemoved) {
     const char* why;
   } cases[] = {
       {live, true, "a live writer"},
-      {name(otherHost, "1", "1"), true, "another host's writer"},
+      {name(otherHost, std::to_string(dead), "5"), true, "another host's writer, whose id is free here"},
       {name(otherBoot, pid, start), false, "a writer of an earlier boot"},
       {name(machine, std::to_string(dead), "5"), false, "a dead writer"},
       {name(machine, pid, start + "9"), false, "an id taken over by another process"},
