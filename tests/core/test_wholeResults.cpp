@@ -1,5 +1,5 @@
-// The road under a full disk and a killed process: every result is whole or absent, the input
-// survives whole, and what a killed run left is never taken for a result.
+// The road under a full disk, a read-only folder and a killed process: every result is whole or
+// absent, the input survives whole, and the next run, with nothing deleted by hand, does it all.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -21,6 +21,7 @@
 #include "core/fQuorvex.h"
 #include "framework/base/uMessageDialog.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Ticks.h"
 #include "platform/rtl/WholeFiles.h"
 
 namespace fs = std::filesystem;
@@ -44,8 +45,6 @@ std::string BigHotFile(int offices, const char* agent = "1234567") {
   g.Totals(hot::Kind::Totals99);
   return g.Text();
 }
-
-std::size_t RoundUp(std::size_t n) { return (n + kPage - 1) / kPage * kPage; }
 
 class WholeResultsTest : public SplitRoadTest {
 protected:
@@ -98,6 +97,8 @@ class RoadAgainTest : public WholeResultsTest {
 protected:
   void SetUp() override {
     WholeResultsTest::SetUp();
+    // The zip service's progress window waits for its timer: here the wait takes no time.
+    SetTickSource({[this] { return ticks; }, [this](uint32_t ms) { ticks += ms; }});
     hot = BigHotFile(400);
     TempDir plain;
     TCtlTextFileViewer v;
@@ -143,9 +144,23 @@ protected:
     EXPECT_TRUE(Names(dir.path + "Working").empty()) << what;
     EXPECT_TRUE(Names(dir.path + "Unzipped").empty()) << what;
     ExpectNoHalfFiles(what, split);
+    // A split archive made again replaces the killed run's, never adds to it.
+    if (zip) {
+      EXPECT_EQ(Shell("python3 -c \"import zipfile,sys; sys.exit(zipfile.ZipFile(sys.argv[1]).namelist() != "
+                      "['Split_H0101.hot', 'Split_H0202.hot'])\" " +
+                      Q(dir.path + "Outbound/Split_a.zip")),
+                0)
+          << what;
+    }
+  }
+
+  void TearDown() override {
+    SetTickSource({});
+    WholeResultsTest::TearDown();
   }
 
   std::string hot, split, archive;
+  uint64_t ticks = 1000;
 };
 
 // A full disk or a read-only folder at each step of both roads: the run fails, the input stays in
@@ -184,7 +199,9 @@ TEST_F(RoadAgainTest, AFullOrReadOnlyFolderFailsTheRunAndTheNextRunWorks) {
       // The system's reason reaches the user, in the error or in what the zip service showed.
       const char* reason = c.readOnly ? "Read-only file system" : "No space left on device";
       const std::string told = e.Message() + "\n" + CollectedMessages().Text();
-      if (c.reasonTold) EXPECT_NE(told.find(reason), std::string::npos) << c.what << ": " << told;
+      if (c.reasonTold) {
+        EXPECT_NE(told.find(reason), std::string::npos) << c.what << ": " << told;
+      }
     }
     EXPECT_EQ(TempDir::Read(input), c.zip ? archive : hot) << c.what;
     for (const char* folder : {"Processd", "Outbound", "Unzipped"})
@@ -234,8 +251,9 @@ TEST_F(RoadAgainTest, AKilledRunIsFollowedByOneThatSimplyWorks) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << c.what << ": the step was never reached";
     ASSERT_TRUE(fs::exists(input)) << c.what;
-    if (c.zip && std::string(c.rename).find('/') == std::string::npos)
+    if (c.zip && std::string(c.rename).find('/') == std::string::npos) {
       EXPECT_FALSE(fs::is_empty(dir.path + "Unzipped")) << c.what << ": the killed run left its folder";
+    }
     RunAgainAndExpectAllDone(c.what, input, c.zip);
   }
 }
