@@ -19,14 +19,13 @@
 
 namespace {
 
-[[noreturn]] void RaiseIO(int err) { throw EInOutError(SysErrorMessage(err), err); }
-
-// Text output written CR LF, buffered; the file is closed on every path out.
+// Text output written CR LF, buffered; the file is closed on every path out. Its errors name
+// Target, the file the output becomes, and the system's reason.
 class TTextOutput {
 public:
-  explicit TTextOutput(const AnsiString& name)
-      : FFd(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)),
-        FBuffer(std::make_unique_for_overwrite<char[]>(BufferSize)) {
+  TTextOutput(const AnsiString& name, const AnsiString& Target)
+      : FTarget(Target), FBuffer(std::make_unique_for_overwrite<char[]>(BufferSize)) {
+    FFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (FFd < 0) RaiseIO(errno);
   }
   ~TTextOutput() {
@@ -61,6 +60,10 @@ public:
 private:
   static constexpr std::size_t BufferSize = 1 << 16;
 
+  [[noreturn]] void RaiseIO(int err) const {
+    throw EInOutError(Format("Cannot write %s: %s", {FTarget, SysErrorMessage(err)}), err);
+  }
+
   void Flush() {
     std::size_t done = 0;
     while (done < FFill) {
@@ -75,7 +78,8 @@ private:
     FFill = 0;
   }
 
-  int FFd;
+  int FFd = -1;
+  AnsiString FTarget;
   std::unique_ptr<char[]> FBuffer;
   std::size_t FFill = 0;
 };
@@ -172,7 +176,7 @@ void THotSplitter::WriteSplit(const AnsiString& Input, const AnsiString& Output)
   TTempBeside temp(Output);
   bool truncatedInput = false;
   {
-    TTextOutput out(temp.Name());
+    TTextOutput out(temp.Name(), Output);
     Application().ProcessMessages();
 
     THotFileLine& reader = GlobalHotFileLine();

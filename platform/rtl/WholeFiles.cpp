@@ -276,7 +276,7 @@ AnsiString CreateTempFolder(const AnsiString& Folder) {
   for (int i = 0; i < kNameTries; ++i) {
     const AnsiString path = IncludeTrailingPathDelimiter(Folder.empty() ? AnsiString(".") : Folder) + NextTempName();
     if (::mkdir(path.c_str(), 0700) == 0) return path;
-    if (errno != EEXIST) Raise(path, errno);
+    if (errno != EEXIST) Raise(IncludeTrailingPathDelimiter(Folder), errno);
   }
   Raise(Folder, EEXIST);
 }

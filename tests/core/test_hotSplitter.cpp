@@ -195,6 +195,11 @@ TEST(HotSplitter, UnwritableOutputRaisesTheIOError) {
   std::filesystem::create_directory(dir.path + "Split_in.txt");  // a folder in the output's place
   TCtlTextFileViewer viewer;
   THotSplitter s(viewer);
-  EXPECT_THROW(s.SplitOneFile(input), EInOutError);
+  try {
+    s.SplitOneFile(input);
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message(), "Cannot write " + dir.path + "Split_in.txt: Is a directory");
+  }
   EXPECT_FALSE(viewer.IsOpen());
 }

@@ -201,6 +201,7 @@ TEST_F(RoadAgainTest, AFullOrReadOnlyFolderFailsTheRunAndTheNextRunWorks) {
       const std::string told = e.Message() + "\n" + CollectedMessages().Text();
       if (c.reasonTold) {
         EXPECT_NE(told.find(reason), std::string::npos) << c.what << ": " << told;
+        EXPECT_NE(told.find(dir.path + c.folder + "/"), std::string::npos) << c.what << ": " << told;
       }
     }
     EXPECT_EQ(TempDir::Read(input), c.zip ? archive : hot) << c.what;
