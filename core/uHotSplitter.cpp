@@ -19,14 +19,13 @@
 
 namespace {
 
-[[noreturn]] void RaiseIO(int err) { throw EInOutError(SysErrorMessage(err), err); }
-
-// Text output written CR LF, buffered; the file is closed on every path out.
+// Text output written CR LF, buffered; the file is closed on every path out. Its errors name
+// Target, the file the output becomes, and the system's reason.
 class TTextOutput {
 public:
-  explicit TTextOutput(const AnsiString& name)
-      : FFd(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)),
-        FBuffer(std::make_unique_for_overwrite<char[]>(BufferSize)) {
+  TTextOutput(const AnsiString& name, const AnsiString& Target)
+      : FTarget(Target), FBuffer(std::make_unique_for_overwrite<char[]>(BufferSize)) {
+    FFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (FFd < 0) RaiseIO(errno);
   }
   ~TTextOutput() {
@@ -61,6 +60,10 @@ public:
 private:
   static constexpr std::size_t BufferSize = 1 << 16;
 
+  [[noreturn]] void RaiseIO(int err) const {
+    throw EInOutError(Format("Cannot write %s: %s", {FTarget, SysErrorMessage(err)}), err);
+  }
+
   void Flush() {
     std::size_t done = 0;
     while (done < FFill) {
@@ -75,7 +78,8 @@ private:
     FFill = 0;
   }
 
-  int FFd;
+  int FFd = -1;
+  AnsiString FTarget;
   std::unique_ptr<char[]> FBuffer;
   std::size_t FFill = 0;
 };
@@ -124,6 +128,10 @@ inline TRecordKind KindOf(std::string_view id) {
   return message == e.B || message == e.T ? e.Kind : TRecordKind::Other;
 }
 
+// Where the last amount field of the file trailer ends, by layout (characters from 1).
+constexpr int TrailerTotalsEndA = 82 + 15 - 1;
+constexpr int TrailerTotalsEndB = 115 + 15 - 1;
+
 bool IsBlankText(const char* text, int length) {
   for (int i = 0; i < length; ++i)
     if (uint8_t(text[i]) > 32) return false;
@@ -140,30 +148,35 @@ bool THotSplitter::AgentMatches(const AnsiString& Code) const { return ListHolds
 
 bool THotSplitter::AirlineMatches(const AnsiString& Code) const { return ListHolds(FAirlineList, Code, 3); }
 
-AnsiString THotSplitter::SplitOneFile(const AnsiString& Input) {
-  AnsiString output;
+AnsiString THotSplitter::SplitOneFile(const AnsiString& Input) { return SplitOneFile(Input, SplitOutputName(Input)); }
+
+AnsiString THotSplitter::SplitOneFile(const AnsiString& Input, const AnsiString& Output) {
   try {
     FViewer.SetIsOpen(false);
     FViewer.SetFileName(Input);
     FViewer.SetIsOpen(true);
-    SplitHotFile(Input, output);
+    WriteSplit(Input, Output);
   } catch (...) {
     FViewer.SetIsOpen(false);
     throw;
   }
   FViewer.SetIsOpen(false);
-  return output;
+  return Output;
 }
 
 void THotSplitter::SplitHotFile(const AnsiString& Input, AnsiString& Output) {
+  Output = SplitOutputName(Input);
+  WriteSplit(Input, Output);
+}
+
+void THotSplitter::WriteSplit(const AnsiString& Input, const AnsiString& Output) {
   TDateTime date = 0;
   if (!GetFileDate(Input, date)) date = 0;
-  Output = SplitOutputName(Input);
   // Written under a temporary name, renamed only when whole and checked.
   TTempBeside temp(Output);
   bool truncatedInput = false;
   {
-    TTextOutput out(temp.Name());
+    TTextOutput out(temp.Name(), Output);
     Application().ProcessMessages();
 
     THotFileLine& reader = GlobalHotFileLine();
@@ -246,13 +259,16 @@ void THotSplitter::SplitHotFile(const AnsiString& Input, AnsiString& Output) {
   temp.Commit();
 }
 
-// The record id of the first (Forward) or the last record line the split read; empty when none.
-AnsiString THotSplitter::EdgeRecordId(bool Forward) {
+// The record id of the first (Forward) or the last record line the split read, and that line's
+// index in *Line; empty when none.
+AnsiString THotSplitter::EdgeRecordId(bool Forward, int* Line) {
   THotFileLine& reader = GlobalHotFileLine();
   AnsiString id, line;
   for (int i = Forward ? 0 : FLineIndex - 1; i >= 0 && i < FLineIndex; i += Forward ? 1 : -1) {
     reader.ReadLine(FViewer, i, id, line);
-    if (!id.empty()) return id;
+    if (id.empty()) continue;
+    if (Line) *Line = i;
+    return id;
   }
   return {};
 }
@@ -264,11 +280,22 @@ void THotSplitter::CheckFileHeaderFirst(const AnsiString& Input) {
                         {Input});
 }
 
-// Without its file trailer the file was cut short, in transfer or while it was read.
+// Without its file trailer the file was cut short, in transfer or while it was read. A trailer
+// may lose its trailing blanks, as other records do, but one that ends before its last total was
+// cut inside it: padded, it would pass for whole.
 void THotSplitter::CheckFileTrailerLast(const AnsiString& Input) {
-  if (!Is(EdgeRecordId(false), "BFT99"))
+  int last = -1;
+  if (!Is(EdgeRecordId(false, &last), "BFT99"))
     throw EHotFileError("%s is cut short: it does not end with a file trailer record; the file was not split",
                         {Input});
+  const int totalsEnd = GlobalHotFileLine().LayoutA() ? TrailerTotalsEndA : TrailerTotalsEndB;
+  char record[HotMaxFetch + 1];
+  const int length = FViewer.FetchDisplayLine(last, record, HotMaxFetch);
+  if (length < totalsEnd)
+    throw EHotFileError(
+        "%s is cut short: its file trailer record ends at character %d, before its last total ends at %d; the "
+        "file was not split",
+        {Input, length, totalsEnd});
 }
 
 // The records end at the first line that is not a record line; anything but blanks after

@@ -21,6 +21,8 @@ public:
 
   // Splits into "Split_" + the input's name beside it and returns that name.
   AnsiString SplitOneFile(const AnsiString& Input);
+  // The same into Output, wherever it lies; nothing is written beside the input.
+  AnsiString SplitOneFile(const AnsiString& Input, const AnsiString& Output);
 
   bool AgentMatches(const AnsiString& Code) const;
   bool AirlineMatches(const AnsiString& Code) const;
@@ -29,8 +31,9 @@ public:
   void SplitHotFile(const AnsiString& Input, AnsiString& Output);
 
 private:
+  void WriteSplit(const AnsiString& Input, const AnsiString& Output);
   void CheckNothingFollows(const AnsiString& Input);
-  AnsiString EdgeRecordId(bool Forward);
+  AnsiString EdgeRecordId(bool Forward, int* Line = nullptr);
   void CheckFileHeaderFirst(const AnsiString& Input);
   void CheckFileTrailerLast(const AnsiString& Input);
 

@@ -1,6 +1,8 @@
 #include "core/uSplitRequest.h"
 
+#include <cstdint>
 #include <map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "framework/base/uStringUtils.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Resources.h"
+#include "platform/rtl/WholeFiles.h"
 #include "zip/engine/ZpUnzipItem.h"
 #include "zip/service/uZipService.h"
 
@@ -20,35 +23,24 @@ constexpr int SUnableToZip = 65171;
 constexpr std::size_t kPasswordLength = 255;
 constexpr const char* kSplitPrefix = "Split_";
 
-constexpr const char* kOutputTaken = "%s was not split: %s already exists and would be overwritten";
 constexpr const char* kMembersClash =
     "The archive %s was not split: its members %s and %s would land on one file name in %s";
-constexpr const char* kUnzippedTaken = "The archive %s was not split: %s already holds %s";
+constexpr const char* kMemberNamed = "The member %s of the archive %s";
 
-// Takes what the ZIP road wrote into "Unzipped" away again on a way out that did not.
-class TFilesCleanup {
+// A folder of this run's own in "Unzipped": what the ZIP road extracts and splits lies there, and
+// goes with it on every way out. A run killed midway leaves it to the next run, which removes it
+// once its writer is gone.
+class TRunFolder {
 public:
-  TFilesCleanup(const TStrings& Landing, const TStrings& Extracted, const TStrings& Split)
-      : FLists{&Landing, &Extracted, &Split} {}
-  ~TFilesCleanup() {
-    if (!FArmed) return;
-    for (const TStrings* list : FLists)
-      for (int i = 0; i < list->Count(); ++i) DeleteOneFile((*list)[i], false);
-  }
-  void Disarm() { FArmed = false; }
+  explicit TRunFolder(const AnsiString& Unzipped) : FPath(EnsureTrailingBackslash(CreateTempFolder(Unzipped))) {}
+  ~TRunFolder() { RemoveTempFolder(FPath); }
+  TRunFolder(const TRunFolder&) = delete;
+  TRunFolder& operator=(const TRunFolder&) = delete;
+  const AnsiString& Path() const { return FPath; }
 
 private:
-  const TStrings* FLists[3];
-  bool FArmed = true;
+  AnsiString FPath;
 };
-
-bool PathTaken(const AnsiString& Path) { return FileExists(Path) || DirectoryExists(Path); }
-
-// A split never overwrites a file this request did not write.
-void CheckOutputFree(const AnsiString& Input) {
-  const AnsiString output = SplitOutputName(Input);
-  if (PathTaken(output)) throw EHotFileError(kOutputTaken, {Input, output});
-}
 
 // The members' names as they land in a folder (paths are not restored); an archive that cannot
 // be listed gives none, and the unzip that follows reports it.
@@ -69,23 +61,41 @@ std::vector<std::pair<AnsiString, AnsiString>> LandingNames(const AnsiString& Ar
   return names;
 }
 
-// Every member and its split must get a file of its own in "Unzipped", one that was not there
-// before: otherwise one member's data would overwrite another's, or a file of the user's. Landing
-// gets those files, so that whatever of them exists after a failure is known to be ours.
-void CheckMembersLandApart(const AnsiString& Archive, const AnsiString& Folder, TStrings& Landing) {
+// Every member and its split must get a file of its own: otherwise one member's data would
+// overwrite another's. Answers, by the name a member lands on, the member's name in the archive.
+std::map<AnsiString, AnsiString> CheckMembersLandApart(const AnsiString& Archive, const AnsiString& Folder) {
   std::map<AnsiString, AnsiString> owner;  // file name in Folder -> the member that writes it
+  std::map<AnsiString, AnsiString> members;
   for (const auto& [bare, member] : LandingNames(Archive)) {
     for (const AnsiString& name : {bare, AnsiString(kSplitPrefix) + bare}) {
       const auto [it, fresh] = owner.emplace(name, member);
       if (!fresh) throw EHotFileError(kMembersClash, {Archive, it->second, member, Folder});
-      if (PathTaken(Folder + name)) throw EHotFileError(kUnzippedTaken, {Archive, Folder, name});
-      Landing.Add(Folder + name);
     }
+    members.emplace(bare, member);
   }
+  return members;
+}
+
+// A member's trouble names the archive and the member, not a file in a folder that is gone by the
+// time the user reads it.
+[[noreturn]] void RaiseForMember(const EHotFileError& e, const AnsiString& Extracted, const AnsiString& Member,
+                                 const AnsiString& Archive) {
+  AnsiString text = e.Message();
+  const AnsiString named = Format(kMemberNamed, {Member, Archive});
+  for (std::size_t at = text.find(Extracted); at != AnsiString::npos; at = text.find(Extracted, at + named.size()))
+    text.replace(at, Extracted.size(), named);
+  throw EHotFileError(text);
+}
+
+// Without the blanks (characters of code 32 and below) at both ends.
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && uint8_t(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && uint8_t(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
 }
 
 bool ValidCode(const AnsiString& text, std::size_t width) {
-  const AnsiString code = TrimBlanks(text);
+  const std::string_view code = Trimmed(text);
   return code.size() <= width && IsAllDigits(code);
 }
 
@@ -115,7 +125,6 @@ void TSplitRequest::btnSplitHotClick(void* /*Sender*/) {
   TSplitFileDialog dialog;
   dialog.InitialDir = FWorkingFolder;
   if (!ChooseFiles || !ChooseFiles(dialog)) return;
-  for (const AnsiString& file : dialog.Files) CheckOutputFree(file);
   for (const AnsiString& file : dialog.Files) ProcessSelectedFile(file);
 }
 
@@ -132,59 +141,76 @@ bool TSplitRequest::BuildCodeLists() {
 AnsiString TSplitRequest::BuildCodeList(const TStrings* Memo, bool (*Validator)(const AnsiString&), int Width) {
   AnsiString list;
   if (!Memo) return list;
-  for (int i = 0; i < Memo->Count(); ++i) {
-    const AnsiString code = TrimBlanks((*Memo)[i]);
+  // Appended in place: a list of many thousand codes costs one pass, not one copy per code.
+  const int count = Memo->Count();
+  list.reserve(std::size_t(count) * std::size_t(Width + 1));
+  AnsiString code;
+  for (int i = 0; i < count; ++i) {
+    const AnsiString line = (*Memo)[i];
+    const std::string_view trimmed = Trimmed(line);
     // An empty line names no code; it must not become a code of zeros.
-    if (code.empty() || !Validator(code)) continue;
-    list = AppendWithSeparator(list, LeftPadZeros(Str255(code), Width).Str(), "|", false, false, true);
+    if (trimmed.empty()) continue;
+    code.assign(trimmed);
+    if (!Validator(code)) continue;
+    if (!list.empty()) list += '|';
+    if (code.size() < std::size_t(Width)) list.append(std::size_t(Width) - code.size(), '0');
+    list += code;
   }
   return list;
 }
 
 void TSplitRequest::ProcessSelectedFile(const AnsiString& FileName) {
-  CheckOutputFree(FileName);
+  // The result reaches "Outbound" before the input leaves "Working", and nothing of the run is
+  // left under a real name in "Working": a failure or a kill at any step leaves the input where
+  // the next run finds it, and that run simply makes the result again.
   AnsiString output;
   if (IsZipFile(FileName)) {
     if (!SplitZipFile) throw EInvalidOperation("Cannot split the archive %s: no zip road", {FileName});
     output = SplitZipFile(FileName);
   } else {
-    output = FSplitter.SplitOneFile(FileName);
+    output = FSplitter.SplitOneFile(FileName, FOutboundFolder + ExtractFilePart(SplitOutputName(FileName)));
+  }
+  const AnsiString outbound = FOutboundFolder + ExtractFilePart(output);
+  if (output != outbound) {
+    try {
+      MoveFileChecked(output, outbound, true, true, false);
+    } catch (...) {
+      DeleteOneFile(output, false);
+      throw;
+    }
   }
   try {
     MoveFileChecked(FileName, FProcessdFolder + ExtractFilePart(FileName), true, true, false);
   } catch (...) {
-    // The input stays in "Working"; its result, written by this request, goes again, so that
-    // the next try does not find it in the way.
-    DeleteOneFile(output, false);
+    // The input stays in "Working", so its result leaves "Outbound" again.
+    DeleteOneFile(outbound, false);
     throw;
   }
-  MoveFileChecked(output, FOutboundFolder + ExtractFilePart(output), true, true, false);
 }
 
 AnsiString TSplitRequest::SplitZipArchive(const AnsiString& Archive) {
-  const AnsiString output = SplitOutputName(Archive);
-  TStringList landing;
-  CheckMembersLandApart(Archive, FUnzippedFolder, landing);
+  const AnsiString output = FOutboundFolder + ExtractFilePart(SplitOutputName(Archive));
+  // What killed runs left in "Unzipped" goes once their writers are gone.
+  RemoveStaleTemps(FUnzippedFolder);
+  const std::map<AnsiString, AnsiString> members = CheckMembersLandApart(Archive, FUnzippedFolder);
+  // The request stops at any failure before a move, so the archive stays where the user chose it.
+  const TRunFolder run(FUnzippedFolder);
   TStringList extracted;
-  TStringList split;
-  TFilesCleanup cleanup(landing, extracted, split);
-  // The request stops here, before any move, so the archive stays where the user chose it.
-  if (!UnzipFiles(FZipOwner, FTimerPool, Archive, FUnzippedFolder, extracted, false, "", nullptr))
+  if (!UnzipFiles(FZipOwner, FTimerPool, Archive, run.Path(), extracted, false, "", nullptr))
     throw Exception(LoadResString(SUnableToUnzip), {Archive});
+  TStringList split;
   for (int i = 0; i < extracted.Count(); ++i) {
-    // Listed before it is written, so that a split cut short goes too.
-    split.Add(SplitOutputName(extracted[i]));
-    FSplitter.SplitOneFile(extracted[i]);
+    try {
+      split.Add(FSplitter.SplitOneFile(extracted[i]));
+    } catch (const EHotFileError& e) {
+      const auto member = members.find(ExtractFilePart(extracted[i]));
+      RaiseForMember(e, extracted[i], member != members.end() ? member->second : ExtractFilePart(extracted[i]),
+                     Archive);
+    }
   }
-  const bool zipped = ZipFiles(FZipOwner, FTimerPool, split, output, FZipPassword.substr(0, kPasswordLength), false,
-                               "", false, false, false);
-  if (!zipped) {
-    // A part-written archive beside the input would pass for a finished one.
-    DeleteOneFile(output, false);
+  // Written whole into "Outbound": an archive cut short never shows there under its name.
+  if (!ZipFiles(FZipOwner, FTimerPool, split, output, FZipPassword.substr(0, kPasswordLength), false, "", false,
+                false, false))
     throw Exception(LoadResString(SUnableToZip), {output});
-  }
-  DeleteFiles(split, true);
-  DeleteFiles(extracted, true);
-  cleanup.Disarm();
   return output;
 }

@@ -1,5 +1,5 @@
 // One press of "Split": the code lists from the two memos, the files chosen in the "Working"
-// folder, each split and then moved, the input to "Processd" and the result to "Outbound".
+// folder, each split into "Outbound" and then moved to "Processd".
 #pragma once
 
 #include <functional>
@@ -21,7 +21,8 @@ struct TSplitFileDialog {
 };
 using TFileChooser = std::function<bool(TSplitFileDialog& Dialog)>;
 
-// The ZIP road: splits the archive and returns the name of the result to move out.
+// The ZIP road: splits the archive and returns the name of the result; one outside "Outbound" is
+// moved there.
 using TZipSplitter = std::function<AnsiString(const AnsiString& Archive)>;
 
 bool ValidAirlineCode(const AnsiString& Text);
@@ -65,8 +66,9 @@ public:
   bool BuildCodeLists();
   static AnsiString BuildCodeList(const TStrings* Memo, bool (*Validator)(const AnsiString&), int Width);
   void ProcessSelectedFile(const AnsiString& FileName);
-  // Unzips into UnzippedFolder, splits each file and zips the results with the password into
-  // "Split_" + the archive's name beside it. A failed unzip or zip raises, naming the archive.
+  // Unzips into a folder of the run's own in UnzippedFolder, splits each file and zips the results
+  // with the password into "Split_" + the archive's name in OutboundFolder, which it returns. A
+  // failed unzip or zip raises, naming the archive; a member that is no HOT file is named with it.
   AnsiString SplitZipArchive(const AnsiString& Archive);
 
 private:

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -67,13 +69,17 @@ bool SameFileOnDisk(const AnsiString& a, const AnsiString& b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-void CopyBlocks(TFileStream& in, TFileStream& out, const TCopyGauge& gauge, int64_t blockCount) {
+void CopyBlocks(TFileStream& in, TFileStream& out, const AnsiString& destination, const TCopyGauge& gauge,
+                int64_t blockCount) {
   std::vector<char> buffer(CopyBlockSize);
   int64_t blocksDone = 0;
   int lastPercent = -1;
   for (;;) {
     int64_t got = in.Read(buffer.data(), CopyBlockSize);
-    out.WriteBuffer(buffer.data(), got);
+    errno = 0;
+    // The system's reason ("No space left on device") goes into the message.
+    if (got > 0 && out.Write(buffer.data(), got) != got)
+      throw EWriteError(Format("Cannot write %s: %s", {destination, SysErrorMessage(errno != 0 ? errno : EIO)}));
     ++blocksDone;
     if (gauge) {
       int percent = static_cast<int>(blocksDone * 100 / blockCount);
@@ -146,20 +152,25 @@ void StreamCopyFile(const AnsiString& source, const AnsiString& destination, con
   // The copy gets its real name only when it is whole: a full disk or a killed process leaves
   // a temporary that the next start removes, never a short file under the good name.
   TFileStream in(source, fmOpenRead | fmShareDenyWrite);
+  struct stat own{};
+  const bool ownMode = ::fstat(in.Handle(), &own) == 0;
   AnsiString temp;
+  int handle = -1;
   try {
-    temp = CreateTempBeside(dest);
-  } catch (const EInOutError&) {
-    throw EFCreateError::ForFile(dest);
+    temp = CreateTempBeside(dest, &handle);
+  } catch (const EInOutError& e) {
+    throw EFCreateError(Format("Cannot create file %s: %s", {dest, SysErrorMessage(e.ErrorCode())}));
   }
   try {
-    {
-      TFileStream out(temp, fmCreate);
-      CopyBlocks(in, out, gauge, blockCount);
-      if (out.Size() != in.Size()) throw EWriteError(Format("Copy of %s cut short", {source}));
-    }
-    if (stamp != -1) FileSetDate(temp, stamp);
-    CommitTemp(temp, dest);
+    TFileStream out(temp, handle);
+    // The file arrives with its own mode, private from the first byte where it was private.
+    if (ownMode) ::fchmod(out.Handle(), own.st_mode & 07777);
+    CopyBlocks(in, out, dest, gauge, blockCount);
+    if (out.Size() != in.Size()) throw EWriteError(Format("Copy of %s cut short", {source}));
+    if (stamp != -1) FileSetDateHandle(out.Handle(), stamp);
+    CommitTemp(temp, dest, out.Handle());
+    // Over a file of another mode the commit kept that one's; a moved file keeps its own.
+    if (ownMode) ::fchmod(out.Handle(), own.st_mode & 07777);
   } catch (const EInOutError& e) {
     DeleteFile(temp);
     throw EWriteError(e.Message());

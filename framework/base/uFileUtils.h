@@ -53,7 +53,8 @@ bool UseShellFileOperations();
 // Percentage of a copy, 0..100; no caller passes one yet.
 using TCopyGauge = std::function<void(int percent)>;
 
-// Copies source onto destination (into it, when it names a folder), keeping the file date.
+// Copies source onto destination (into it, when it names a folder), keeping the file date and
+// mode; a full disk raises EWriteError with the system's reason.
 // Copying a file onto itself raises EFCreateError and leaves it whole.
 void StreamCopyFile(const AnsiString& source, const AnsiString& destination, const TCopyGauge& gauge = {});
 bool WaitForFile(const AnsiString& name, bool requireSize);

@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
 #include "platform/com/XlFileNames.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/WholeFiles.h"
 
 namespace {
 
@@ -55,7 +58,10 @@ private:
     return out;
   }
   void put(const std::string& s) {
-    if (std::fwrite(s.data(), 1, s.size(), FOut) != s.size()) FFailed = true;
+    if (std::fwrite(s.data(), 1, s.size(), FOut) != s.size() && !FFailed) {
+      FFailed = true;
+      FError = errno != 0 ? errno : EIO;
+    }
   }
   std::string styleName(uint32_t fileIndex) const { return fileIndex ? "s" + std::to_string(fileIndex) : "Default"; }
   void collectStyles();
@@ -69,6 +75,7 @@ private:
   std::vector<std::vector<uint32_t>> FMap;  // each sheet's pool index to the file's
   FILE* FOut = nullptr;
   bool FFailed = false;
+  int FError = 0;
 };
 
 void TWriter::collectStyles() {
@@ -207,12 +214,15 @@ void TWriter::writeSheet(size_t i) {
 void TWriter::Run() {
   if (FSheets.empty()) fileError("Cannot save '" + FFileName + "': a workbook holds at least one sheet.");
   collectStyles();
-  // A temporary file beside the target, renamed over it once it is whole.
-  size_t slash = FFileName.rfind('/');
-  AnsiString folder = slash == AnsiString::npos ? AnsiString(".") : FFileName.substr(0, slash + 1);
-  AnsiString temp = folder + (slash == AnsiString::npos ? "/" : "") + ".xlsave-XXXXXX";
-  int fd = mkstemp(temp.data());
-  if (fd < 0) fileError("Cannot access '" + FFileName + "'.");
+  // A temporary file beside the target (or the file it links to), renamed over it once it is
+  // whole; the workbook keeps the replaced one's mode.
+  int fd = -1;
+  AnsiString temp;
+  try {
+    temp = CreateTempBeside(FFileName, &fd);
+  } catch (const EInOutError& e) {
+    fileError("Cannot access '" + FFileName + "': " + SysErrorMessage(e.ErrorCode()) + ".");
+  }
   FOut = fdopen(fd, "wb");
   if (!FOut) {
     ::close(fd);
@@ -234,14 +244,19 @@ void TWriter::Run() {
     ::unlink(temp.c_str());
     throw;
   }
-  bool failed = FFailed || std::fflush(FOut) != 0 || fsync(fileno(FOut)) != 0;
-  failed = std::fclose(FOut) != 0 || failed;
-  // mkstemp makes the file for its owner only; a saved workbook is an ordinary file.
-  mode_t mask = umask(0);
-  umask(mask);
-  if (failed || chmod(temp.c_str(), 0666 & ~mask) != 0 || std::rename(temp.c_str(), FFileName.c_str()) != 0) {
+  int err = FFailed ? FError : 0;
+  if (std::fflush(FOut) != 0 && err == 0) err = errno;
+  if (std::fclose(FOut) != 0 && err == 0) err = errno;
+  if (err == 0) {
+    try {
+      CommitTemp(temp, FFileName);
+    } catch (const EInOutError& e) {
+      err = e.ErrorCode();
+    }
+  }
+  if (err != 0) {
     ::unlink(temp.c_str());
-    fileError("Cannot access '" + FFileName + "'.");
+    fileError("Cannot access '" + FFileName + "': " + SysErrorMessage(err) + ".");
   }
 }
 

@@ -1,21 +1,31 @@
 // Files written whole or not at all: written under a temporary name in their target folder and
 // renamed to their real name once complete, so a full disk or a killed process never leaves a
-// part-written file under a good name.
+// part-written file under a good name. The new file keeps the mode (and owner, where permitted) of
+// the one it replaces, and a symbolic link is written through to the file it points at.
 #pragma once
 
 #include <string_view>
 
 #include "platform/rtl/AnsiString.h"
 
-// A new, empty file in the folder of Target, named ".qvx-<process id>-<number>.part". The leading
-// dot keeps it out of file lists; the process id tells a later run whether its writer still lives.
+// A new, empty file beside the file a write to Target lands on, named
+// ".qvx-<host and boot>-<process id>-<process start>-<number>.part". The leading dot keeps it out
+// of file lists; the rest tells a later run whether its writer still lives. Where that file exists
+// the new one has its mode and owner from the start, so its data is never more exposed than before.
 AnsiString CreateTempBeside(const AnsiString& Target);
 // The same, leaving the new file open for reading and writing in *Handle, which the caller closes.
-// A Folder handle open on Target's folder spares the system the walk along its path.
+// A Folder handle open on Target's folder spares the system the walk along its path; Target is
+// then a name that nothing holds yet.
 AnsiString CreateTempBeside(const AnsiString& Target, int* Handle, int Folder = -1);
 bool IsTempName(const AnsiString& FileName);
-// Flushes Temp to the disk and renames it over Target; on failure Temp is removed and
-// EInOutError names Target. A Handle open on Temp is flushed instead of opening Temp again. The
+// A new, empty folder in Folder under a temporary's name, for files of one run that no later run
+// should find; RemoveStaleTemps takes it away with all it holds once its writer is gone.
+AnsiString CreateTempFolder(const AnsiString& Folder);
+// Removes such a folder and what it holds; false where something stayed.
+bool RemoveTempFolder(const AnsiString& Folder);
+// Flushes Temp to the disk and renames it over Target (or the file Target links to); on failure
+// Temp is removed and EInOutError names Target. A Temp whose mode no writer chose takes the mode and
+// owner of the file it replaces. A Handle open on Temp is flushed instead of opening Temp again. The
 // folder is flushed too unless SyncFolder is false: a writer of many files flushes it once, after.
 void CommitTemp(const AnsiString& Temp, const AnsiString& Target, int Handle = -1, bool SyncFolder = true);
 // The same where nothing is named Target; where something is, Target and Temp are left as they
@@ -26,7 +36,9 @@ bool CommitTempIfAbsent(const AnsiString& Temp, const AnsiString& Target, int Ha
 void SyncFolder(const AnsiString& Folder);
 // Data to Target through a temporary beside it; Target is untouched when this raises.
 void WriteFileWhole(const AnsiString& Target, std::string_view Data);
-// Removes the temporaries of writers that no longer run from Folder; returns how many.
+// Removes the temporaries of writers that no longer run from Folder; returns how many. A writer
+// on another host is left alone; one of an earlier boot, a dead or zombie process, or a process
+// id since taken by another process is gone.
 int RemoveStaleTemps(const AnsiString& Folder);
 
 // A temporary beside Target for the life of a scope: removed on every way out unless committed.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "core/fQuorvex.h"
@@ -181,6 +182,42 @@ TEST_F(MainWindowTest, TheSettingsFileIsKeptWholeAndItsTroublesAreTold) {
     delete f;
   }
   SetMessageBoxHook(nullptr);
+}
+
+// The settings file holds the archive password in plain text: a file its owner made private stays
+// private when the program saves it, and one that is a symbolic link stays a link whose file gets
+// the new settings.
+TEST_F(MainWindowTest, TheSavedSettingsFileKeepsItsModeAndItsLink) {
+  const std::string database = Dir + "Quorvex/Database/";
+  const std::string ini = database + "quorvex.ini";
+  const std::string elsewhere = Dir + "private/quorvex.ini";
+  fs::create_directories(database);
+  fs::create_directories(Dir + "private");
+  const auto saveWith = [&](const char* agent) {
+    TfrmQuorvex* f = Start();
+    f->memAgtns->Lines().Clear();
+    f->memAgtns->Lines().Add(agent);
+    f->edtZipPassword->SetAsString("secret");
+    f->Free();
+  };
+  const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+
+  std::ofstream(ini, std::ios::binary) << "[ZipFile]\r\nPassword=old\r\n";
+  fs::permissions(ini, ownerOnly);
+  saveWith("1111111");
+  EXPECT_NE(Settings().find("AgtnList=1111111"), std::string::npos);
+  EXPECT_EQ(fs::status(ini).permissions(), ownerOnly);
+
+  fs::rename(ini, elsewhere);
+  fs::create_symlink(elsewhere, ini);
+  saveWith("2222222");
+  EXPECT_TRUE(fs::is_symlink(ini));
+  EXPECT_EQ(fs::read_symlink(ini), elsewhere);
+  std::ifstream in(elsewhere, std::ios::binary);
+  const std::string saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(saved.find("AgtnList=2222222"), std::string::npos) << saved;
+  EXPECT_EQ(fs::status(elsewhere).permissions(), ownerOnly);
+  EXPECT_EQ(std::distance(fs::directory_iterator(database), fs::directory_iterator()), 1);
 }
 
 TEST_F(MainWindowTest, AFolderThatCannotBeMadeStopsTheRestOfTheCreation) {

@@ -122,6 +122,8 @@ TEST(HotSplitter, FilesThatAreNoWholeHotFileAreRefused) {
       {"no file trailer", all.substr(0, trailer), "is cut short"},
       {"cut inside a transaction", all.substr(0, all.find("BKT", all.find("BOH")) + 20), "is cut short"},
       {"blanks after the cut", all.substr(0, trailer) + "\r\n   \r\n\r\n", "is cut short"},
+      {"cut inside the file trailer", all.substr(0, trailer + 50), "is cut short: its file trailer record ends at character 50, before"},
+      {"a line end after that cut", all.substr(0, trailer + 14) + "\r\n", "is cut short: its file trailer record ends at character 14"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -137,6 +139,20 @@ TEST(HotSplitter, FilesThatAreNoWholeHotFileAreRefused) {
     EXPECT_EQ(TempDir::Read(input), c.bytes) << c.what;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1) << c.what;
     EXPECT_FALSE(viewer.IsOpen());
+  }
+}
+
+// Records lose their trailing blanks in transfer; a trailer that still holds its last total is whole.
+TEST(HotSplitter, ATrailerWithoutItsTrailingBlanksIsWhole) {
+  for (const bool layoutA : {true, false}) {
+    const std::string all = hot::Join(SampleFile(layoutA), "\r\n");
+    const std::string bytes = all.substr(0, all.rfind("BFT") + (layoutA ? 96 : 129)) + "\r\n";
+    TempDir dir;
+    TCtlTextFileViewer viewer;
+    THotSplitter s(viewer);
+    const std::string output = s.SplitOneFile(dir.Write("H0101.txt", bytes));
+    const std::string split = TempDir::Read(output);
+    EXPECT_EQ(split.size() - split.rfind("BFT"), 136u + 2) << "the trailer is padded to a record";
   }
 }
 
@@ -179,6 +195,11 @@ TEST(HotSplitter, UnwritableOutputRaisesTheIOError) {
   std::filesystem::create_directory(dir.path + "Split_in.txt");  // a folder in the output's place
   TCtlTextFileViewer viewer;
   THotSplitter s(viewer);
-  EXPECT_THROW(s.SplitOneFile(input), EInOutError);
+  try {
+    s.SplitOneFile(input);
+    ADD_FAILURE() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(e.Message(), "Cannot write " + dir.path + "Split_in.txt: Is a directory");
+  }
   EXPECT_FALSE(viewer.IsOpen());
 }

@@ -97,7 +97,8 @@ public:
       if (Next(3) == 0) Record("BOT94", 20 + Next(117));
     }
     Record("BCT95", 20 + Next(117));
-    Record("BFT99", 20 + Next(117), 0, "", false);
+    // Any record may come short but the file trailer, whose cut would mean the file was cut.
+    Record("BFT99", 136, 0, "", false);
     Emit("TTH01");
     Emit("\t  ");
     Text += "   \x1a BKT06 not read";
@@ -120,11 +121,11 @@ TEST(SplitBytes, OutputOfAVariedSampleIsPinned) {
     std::size_t size;
     uint64_t hash;
   } pinned[] = {
-      {true, "074|220", "1000001|0012345", 56107, 0xb59ee1a6d1d3a169ull},
-      {true, "", "", 406316, 0x57f8b18c48a61addull},
-      {false, "074|220", "1000001|0012345", 80129, 0x17af0aad73b68f27ull},
-      {false, "125", "1000002|0100001|1000003", 40431, 0xdde9bf9be8590359ull},
-      {false, "", "", 395250, 0x4f6137bec918f11cull},
+      {true, "074|220", "1000001|0012345", 56107, 0x8426f7799a63433eull},
+      {true, "", "", 406316, 0x8df6f35c69404a42ull},
+      {false, "074|220", "1000001|0012345", 80129, 0x22d8a0be2f0202e4ull},
+      {false, "125", "1000002|0100001|1000003", 40431, 0x681898cb883d27f2ull},
+      {false, "", "", 395250, 0xaee7ee98ba22066bull},
   };
   for (const auto& p : pinned) {
     TNoisyWriter w(p.layoutA);

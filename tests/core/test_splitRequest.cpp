@@ -152,7 +152,9 @@ TEST_F(SplitRequestTest, ArchivesTakeTheZipRoad) {
   EXPECT_NE(TempDir::Read(dir.path + "Outbound/Split_data.zipx"), "result");
 }
 
-TEST_F(SplitRequestTest, ATakenOutputNameIsRefusedBeforeAnythingIsWrittenOrMoved) {
+// The split goes straight to "Outbound": a file of the user's named like a result stays as it is,
+// and choosing it too splits nothing of it.
+TEST_F(SplitRequestTest, NothingIsWrittenBesideTheInput) {
   agtns.Assign(Lines({"1234567"}));
   const std::string input = dir.Write("Working/H7.txt", HotFile(true));
   const std::string users = dir.Write("Working/Split_H7.txt", "the user's own");
@@ -161,10 +163,11 @@ TEST_F(SplitRequestTest, ATakenOutputNameIsRefusedBeforeAnythingIsWrittenOrMoved
     request.btnSplitHotClick();
     ADD_FAILURE() << "no error";
   } catch (const EHotFileError& e) {
-    EXPECT_NE(e.Message().find(users), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find(users + " is not a HOT file"), std::string::npos) << e.Message();
   }
   EXPECT_EQ(TempDir::Read(users), "the user's own");
-  EXPECT_EQ(TempDir::Read(input), HotFile(true));
-  EXPECT_TRUE(fs::is_empty(dir.path + "Processd"));
-  EXPECT_TRUE(fs::is_empty(dir.path + "Outbound"));
+  EXPECT_EQ(TempDir::Read(dir.path + "Processd/H7.txt"), HotFile(true));
+  EXPECT_FALSE(TempDir::Read(dir.path + "Outbound/Split_H7.txt").empty());
+  EXPECT_FALSE(fs::exists(dir.path + "Outbound/Split_Split_H7.txt"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path + "Working"), fs::directory_iterator()), 1);
 }

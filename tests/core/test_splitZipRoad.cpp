@@ -130,7 +130,9 @@ TEST_F(SplitZipRoadTest, FailuresNameTheArchiveAndLeaveItInWorking) {
   }
 }
 
-TEST_F(SplitZipRoadTest, MembersThatWouldShareAFileAreRefusedBeforeAnythingMoves) {
+// Two members landing on one name are refused before anything moves. What lies in "Unzipped" is
+// not in the road's way: the road works in a folder of its own there.
+TEST_F(SplitZipRoadTest, MembersThatWouldShareAFileAreRefusedAndUnzippedIsNotInTheWay) {
   fs::create_directories(dir.path + "src/sub");
   dir.Write("src/H1.txt", HotFile(true, "1234567"));
   dir.Write("src/sub/H1.txt", HotFile(false, "1234567"));
@@ -140,26 +142,30 @@ TEST_F(SplitZipRoadTest, MembersThatWouldShareAFileAreRefusedBeforeAnythingMoves
   ASSERT_EQ(Shell("cd " + Q(dir.path + "src") + " && zip -q " + Q(twins) + " H1.txt sub/H1.txt"), 0);
   ASSERT_EQ(Shell("cd " + Q(dir.path + "src") + " && zip -q " + Q(other) + " H2.txt"), 0);
   dir.Write("Unzipped/Split_H2.txt", "the user's");
-  struct {
-    std::string archive;
-    std::vector<std::string> named;
-  } cases[] = {{twins, {twins, "H1.txt and sub/H1.txt"}}, {other, {other, "Split_H2.txt"}}};
-  for (const auto& c : cases) {
-    Choose(c.archive);
-    try {
-      request.btnSplitHotClick();
-      ADD_FAILURE() << c.archive << ": no error";
-    } catch (const Exception& e) {
-      for (const std::string& n : c.named) EXPECT_NE(e.Message().find(n), std::string::npos) << e.Message();
-    }
-    EXPECT_TRUE(fs::exists(c.archive));
-    EXPECT_EQ(FilesIn(dir.path + "Processd") + FilesIn(dir.path + "Outbound"), 0u);
+  dir.Write("Unzipped/H2.txt", "the user's too");
+  Choose(twins);
+  try {
+    request.btnSplitHotClick();
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_NE(e.Message().find(twins), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("H1.txt and sub/H1.txt"), std::string::npos) << e.Message();
   }
-  EXPECT_EQ(FilesIn(dir.path + "Unzipped"), 1u);
+  EXPECT_TRUE(fs::exists(twins));
+  EXPECT_EQ(FilesIn(dir.path + "Processd") + FilesIn(dir.path + "Outbound"), 0u);
+
+  Choose(other);
+  request.btnSplitHotClick();
+  EXPECT_TRUE(fs::exists(dir.path + "Processd/other.zip"));
+  EXPECT_EQ(Shell("unzip -tq " + Q(dir.path + "Outbound/Split_other.zip")), 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path + "Unzipped"), fs::directory_iterator()), 2);
   EXPECT_EQ(TempDir::Read(dir.path + "Unzipped/Split_H2.txt"), "the user's");
+  EXPECT_EQ(TempDir::Read(dir.path + "Unzipped/H2.txt"), "the user's too");
 }
 
-TEST_F(SplitZipRoadTest, AFailedMemberLeavesUnzippedAsItFoundIt) {
+// A member that is no whole HOT file stops the road; the message names the archive and the member,
+// and "Unzipped" is left as it was.
+TEST_F(SplitZipRoadTest, AFailedMemberIsNamedAndLeavesUnzippedAsItFoundIt) {
   fs::create_directory(dir.path + "src");
   dir.Write("src/H0101.hot", HotFile(true, "1234567"));
   dir.Write("src/bad.hot", HotFile(true, "1234567") + "\r\nnot a record\r\n" + HotFile(true, "1234567"));
@@ -167,11 +173,17 @@ TEST_F(SplitZipRoadTest, AFailedMemberLeavesUnzippedAsItFoundIt) {
   ASSERT_EQ(Shell("cd " + Q(dir.path + "src") + " && zip -q " + Q(archive) + " H0101.hot bad.hot"), 0);
   dir.Write("Unzipped/keep.txt", "mine");
   Choose(archive);
-  EXPECT_THROW(request.btnSplitHotClick(), EHotFileError);
-  EXPECT_EQ(FilesIn(dir.path + "Unzipped"), 1u);
+  try {
+    request.btnSplitHotClick();
+    ADD_FAILURE() << "no error";
+  } catch (const EHotFileError& e) {
+    EXPECT_EQ(e.Message().rfind("The member bad.hot of the archive " + archive + ": line ", 0), 0u) << e.Message();
+    EXPECT_EQ(e.Message().find("Unzipped"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path + "Unzipped"), fs::directory_iterator()), 1);
   EXPECT_EQ(TempDir::Read(dir.path + "Unzipped/keep.txt"), "mine");
   EXPECT_TRUE(fs::exists(archive));
-  EXPECT_FALSE(fs::exists(dir.path + "Working/Split_mixed.zip"));
+  EXPECT_EQ(FilesIn(dir.path + "Outbound"), 0u);
 }
 
 }  // namespace

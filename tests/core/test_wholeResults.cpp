@@ -1,21 +1,27 @@
-// The road under a full disk and a killed process: every result is whole or absent, the input
-// survives whole, and what a killed run left is never taken for a result.
+// The road under a full disk, a read-only folder and a killed process: every result is whole or
+// absent, the input survives whole, and the next run, with nothing deleted by hand, does it all.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "HotFiles.h"
+#include "KillAt.h"
 #include "SmallDisk.h"
 #include "SplitRoadTest.h"
 #include "core/fQuorvex.h"
+#include "framework/base/uMessageDialog.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Ticks.h"
 #include "platform/rtl/WholeFiles.h"
 
 namespace fs = std::filesystem;
@@ -39,8 +45,6 @@ std::string BigHotFile(int offices, const char* agent = "1234567") {
   g.Totals(hot::Kind::Totals99);
   return g.Text();
 }
-
-std::size_t RoundUp(std::size_t n) { return (n + kPage - 1) / kPage * kPage; }
 
 class WholeResultsTest : public SplitRoadTest {
 protected:
@@ -69,67 +73,189 @@ protected:
   std::unique_ptr<SmallDisk> disk;
 };
 
-// The disk fills at each step of both roads: the split or the archive in "Working", the
-// extraction into "Unzipped", and each half of the move.
-TEST_F(WholeResultsTest, AFullDiskLeavesNoHalfFileAndKeepsTheInput) {
-  const std::string hot = BigHotFile(400);
-  std::string split;
-  {
+// The road's folders as the program's start sees them.
+TQuorvexFolders RoadFolders(const std::string& root) {
+  TQuorvexFolders f;
+  f.WorkingFolder = root + "Working/";
+  f.ProcessdFolder = root + "Processd/";
+  f.UnzippedFolder = root + "Unzipped/";
+  f.OutboundFolder = root + "Outbound/";
+  f.DatabaseFolder = root;
+  return f;
+}
+
+// The names in a folder, a filler of a small disk left out.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (auto& e : fs::directory_iterator(folder))
+    if (e.path().filename() != "filler") names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class RoadAgainTest : public WholeResultsTest {
+protected:
+  void SetUp() override {
+    WholeResultsTest::SetUp();
+    // The zip service's progress window waits for its timer: here the wait takes no time.
+    SetTickSource({[this] { return ticks; }, [this](uint32_t ms) { ticks += ms; }});
+    hot = BigHotFile(400);
     TempDir plain;
-    const std::string input = plain.Write("H.txt", hot);
     TCtlTextFileViewer v;
     THotSplitter s(v);
     s.SetAirlineList("074");
     s.SetAgentList("1234567");
-    split = TempDir::Read(s.SplitOneFile(input));
-  }
-  ASSERT_GT(split.size(), 3 * kPage);
-  std::string archive;
-  {
+    split = TempDir::Read(s.SplitOneFile(plain.Write("H.txt", hot)));
     TempDir src;
     src.Write("H0101.hot", hot);
     src.Write("H0202.hot", BigHotFile(300));
-    ASSERT_EQ(Shell("cd " + Q(src.path) + " && zip -q " + Q(src.path + "a.zip") + " H0101.hot H0202.hot"), 0);
+    EXPECT_EQ(Shell("cd " + Q(src.path) + " && zip -q " + Q(src.path + "a.zip") + " H0101.hot H0202.hot"), 0);
     archive = TempDir::Read(src.path + "a.zip");
   }
-
-  const struct {
-    const char* what;
-    bool zip;
-    const char* small;
-    bool inputMoved;  // where the input is afterwards: "Processd" or still "Working"
-  } cases[] = {
-      {"plain: the split", false, "Working", false},
-      {"plain: the input's move", false, "Processd", false},
-      {"plain: the result's move", false, "Outbound", true},
-      {"zip: the extraction", true, "Unzipped", false},
-      {"zip: the split archive", true, "Working", false},
-      {"zip: the archive's move", true, "Processd", false},
-      {"zip: the split archive's move", true, "Outbound", true},
-  };
-  for (const auto& c : cases) {
-    SetUp();
-    const std::string name = c.zip ? "a.zip" : "H.txt";
-    const std::string& bytes = c.zip ? archive : hot;
-    const bool holdsInput = std::string(c.small) == "Working";
-    // Room for the input where it lies, and a page to spare: never room for what comes next.
-    disk = std::make_unique<SmallDisk>(dir.path + c.small, holdsInput ? RoundUp(bytes.size()) + kPage : kPage);
-    SKIP_UNLESS_MOUNTED(*disk);
-    const std::string input = dir.Write("Working/" + name, bytes);
-    ASSERT_EQ(TempDir::Read(input), bytes) << c.what;
-    Choose(input);
-    EXPECT_ANY_THROW(request.btnSplitHotClick()) << c.what;
-
-    const std::string at = dir.path + (c.inputMoved ? "Processd/" : "Working/") + name;
-    EXPECT_EQ(TempDir::Read(at), bytes) << c.what;
-    EXPECT_FALSE(fs::exists(dir.path + (c.inputMoved ? "Working/" : "Processd/") + name)) << c.what;
-    EXPECT_TRUE(fs::is_empty(dir.path + "Outbound")) << c.what;
-    EXPECT_TRUE(fs::is_empty(dir.path + "Unzipped")) << c.what;
-    ExpectNoHalfFiles(c.what, split);
+  // A fresh tree with the input in "Working", private to its owner.
+  std::string Fresh(bool zip) {
     disk.reset();
     fs::remove_all(dir.path);
     fs::create_directories(dir.path);
-    TearDown();
+    WholeResultsTest::SetUp();
+    const std::string input = dir.Write(std::string("Working/") + (zip ? "a.zip" : "H.txt"), zip ? archive : hot);
+    fs::permissions(input, fs::perms::owner_read | fs::perms::owner_write);
+    return input;
+  }
+  // What the run after a failure or a kill finds: the input in "Working", nothing of the road's
+  // in the way. It starts the program's way, then splits the same file again.
+  void RunAgainAndExpectAllDone(const std::string& what, const std::string& input, bool zip) {
+    RemoveLeftoverTemps(RoadFolders(dir.path));
+    ClearCollectedMessages();
+    Choose(input);
+    try {
+      request.btnSplitHotClick();
+    } catch (const Exception& e) {
+      ADD_FAILURE() << what << ": the next run fails: " << e.Message();
+      return;
+    }
+    const std::string name = zip ? "a.zip" : "H.txt";
+    EXPECT_EQ(Names(dir.path + "Outbound"), std::vector<std::string>{"Split_" + name}) << what;
+    EXPECT_EQ(Names(dir.path + "Processd"), std::vector<std::string>{name}) << what;
+    EXPECT_EQ(TempDir::Read(dir.path + "Processd/" + name), zip ? archive : hot) << what;
+    EXPECT_EQ(fs::status(dir.path + "Processd/" + name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write)
+        << what << ": the input keeps its own mode";
+    EXPECT_TRUE(Names(dir.path + "Working").empty()) << what;
+    EXPECT_TRUE(Names(dir.path + "Unzipped").empty()) << what;
+    ExpectNoHalfFiles(what, split);
+    // A split archive made again replaces the killed run's, never adds to it.
+    if (zip) {
+      EXPECT_EQ(Shell("python3 -c \"import zipfile,sys; sys.exit(zipfile.ZipFile(sys.argv[1]).namelist() != "
+                      "['Split_H0101.hot', 'Split_H0202.hot'])\" " +
+                      Q(dir.path + "Outbound/Split_a.zip")),
+                0)
+          << what;
+    }
+  }
+
+  void TearDown() override {
+    SetTickSource({});
+    WholeResultsTest::TearDown();
+  }
+
+  std::string hot, split, archive;
+  uint64_t ticks = 1000;
+};
+
+// A full disk or a read-only folder at each step of both roads: the run fails, the input stays in
+// "Working", nothing half-written is left, and once there is room the next run does it all.
+TEST_F(RoadAgainTest, AFullOrReadOnlyFolderFailsTheRunAndTheNextRunWorks) {
+  ASSERT_GT(split.size(), 3 * kPage);
+  const struct {
+    const char* what;
+    bool zip;
+    const char* folder;
+    bool readOnly;
+    bool reasonTold = true;  // the zip service does not yet tell why its writes fail
+  } cases[] = {
+      {"plain: the split into a full Outbound", false, "Outbound", false},
+      {"plain: the split into a read-only Outbound", false, "Outbound", true},
+      {"plain: the input's move into a full Processd", false, "Processd", false},
+      {"plain: the input's move into a read-only Processd", false, "Processd", true},
+      {"zip: the extraction into a full Unzipped", true, "Unzipped", false, false},
+      {"zip: the extraction into a read-only Unzipped", true, "Unzipped", true},
+      {"zip: the split archive into a full Outbound", true, "Outbound", false, false},
+      {"zip: the split archive into a read-only Outbound", true, "Outbound", true},
+      {"zip: the archive's move into a full Processd", true, "Processd", false},
+  };
+  for (const auto& c : cases) {
+    const std::string input = Fresh(c.zip);
+    disk = std::make_unique<SmallDisk>(dir.path + c.folder, 4 << 20);
+    SKIP_UNLESS_MOUNTED(*disk);
+    if (c.readOnly) ASSERT_TRUE(disk->SetReadOnly(true)) << c.what;
+    else disk->Fill();
+    Choose(input);
+    ClearCollectedMessages();
+    try {
+      request.btnSplitHotClick();
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const Exception& e) {
+      // The system's reason reaches the user, in the error or in what the zip service showed.
+      const char* reason = c.readOnly ? "Read-only file system" : "No space left on device";
+      const std::string told = e.Message() + "\n" + CollectedMessages().Text();
+      if (c.reasonTold) {
+        EXPECT_NE(told.find(reason), std::string::npos) << c.what << ": " << told;
+        EXPECT_NE(told.find(dir.path + c.folder + "/"), std::string::npos) << c.what << ": " << told;
+      }
+    }
+    EXPECT_EQ(TempDir::Read(input), c.zip ? archive : hot) << c.what;
+    for (const char* folder : {"Processd", "Outbound", "Unzipped"})
+      EXPECT_TRUE(Names(dir.path + folder).empty()) << c.what << ": " << folder;
+    ExpectNoHalfFiles(c.what, split);
+
+    if (c.readOnly) ASSERT_TRUE(disk->SetReadOnly(false)) << c.what;
+    else disk->Unfill();
+    RunAgainAndExpectAllDone(c.what, input, c.zip);
+  }
+  disk.reset();
+}
+
+// The road killed at each step after the split: the next start and run, with nothing deleted by
+// hand, leave the result whole in "Outbound", the input in "Processd" and "Unzipped" empty.
+TEST_F(RoadAgainTest, AKilledRunIsFollowedByOneThatSimplyWorks) {
+  const struct {
+    const char* what;
+    bool zip;
+    const char* rename;  // the step, by the name a file gets there
+    bool after;
+  } cases[] = {
+      {"plain: before the result is in Outbound", false, "Outbound/Split_H.txt", false},
+      {"plain: once the result is in Outbound", false, "Outbound/Split_H.txt", true},
+      {"plain: while the input moves", false, "Processd/H.txt", false},
+      {"plain: once the input's copy is in Processd", false, "Processd/H.txt", true},
+      {"zip: after the first member is extracted", true, "H0101.hot", true},
+      {"zip: after the first member is split", true, "Split_H0101.hot", true},
+      {"zip: while the split archive is written", true, "Outbound/Split_a.zip", false},
+      {"zip: while the archive moves", true, "Processd/a.zip", false},
+      {"zip: once the archive's copy is in Processd", true, "Processd/a.zip", true},
+  };
+  for (const auto& c : cases) {
+    const std::string input = Fresh(c.zip);
+    Choose(input);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      KillAtRename(c.rename, c.after);
+      try {
+        request.btnSplitHotClick();
+      } catch (...) {
+      }
+      ::_exit(3);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << c.what << ": the step was never reached";
+    ASSERT_TRUE(fs::exists(input)) << c.what;
+    if (c.zip && std::string(c.rename).find('/') == std::string::npos) {
+      EXPECT_FALSE(fs::is_empty(dir.path + "Unzipped")) << c.what << ": the killed run left its folder";
+    }
+    RunAgainAndExpectAllDone(c.what, input, c.zip);
   }
 }
 
@@ -180,25 +306,6 @@ TEST_F(WholeResultsTest, AProcessKilledMidSplitLeavesNothingInTheWay) {
   request.btnSplitHotClick();
   EXPECT_TRUE(fs::exists(folders.OutboundFolder + "Split_H.txt"));
   EXPECT_EQ(TempDir::Read(folders.ProcessdFolder + "H.txt"), hot);
-}
-
-// A temporary whose writer still runs is not touched; only a dead writer's goes.
-TEST(WholeFiles, OnlyTheTemporariesOfDeadWritersAreRemoved) {
-  TempDir dir;
-  const std::string live = CreateTempBeside(dir.path + "a.txt");
-  // A forked writer's temporary carries its own id, not its parent's.
-  const pid_t child = ::fork();
-  if (child == 0) {
-    CreateTempBeside(dir.path + "b.txt");
-    ::_exit(0);
-  }
-  ::waitpid(child, nullptr, 0);
-  const std::string dead = dir.Write(".qvx-" + std::to_string(child) + "-999.part", "half");
-  const std::string users = dir.Write(".qvx-notes.part", "mine");
-  EXPECT_EQ(RemoveStaleTemps(dir.path), 2);
-  EXPECT_TRUE(fs::exists(live));
-  EXPECT_FALSE(fs::exists(dead));
-  EXPECT_EQ(TempDir::Read(users), "mine");
 }
 
 }  // namespace
