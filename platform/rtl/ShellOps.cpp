@@ -357,9 +357,15 @@ private:
     if (ec) return codeOf(ec);
     const fs::path present = fs::read_symlink(fs::path(target), ec);
     if (!ec && present == text) return ERROR_SUCCESS;
+    // The temporary goes beside the link itself, not beside what a present link points to.
+    const AnsiString where = ExtractFilePath(target);
+    TFd folder;
+    folder.H = ::open(where.empty() ? "." : where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder.H < 0) return codeOfErrno(errno);
     AnsiString temp;
     try {
-      temp = CreateTempBeside(target);
+      TFd made;
+      temp = CreateTempBeside(target, &made.H, folder.H);
     } catch (const EInOutError& e) {
       return codeOfErrno(e.ErrorCode());
     }

@@ -144,6 +144,15 @@ TEST_F(ShellOpsTest, LinksInsideAFolderAreCopiedAsLinks) {
   EXPECT_EQ(run(FO_COPY, {p("tree")}, {p("dst")}, kYes), ERROR_SUCCESS);
   EXPECT_EQ(fs::read_symlink(p("dst/tree/self")), ".");
 
+  // A link copied over a link that points onto another file system is replaced where it stands.
+  SmallDisk elsewhere(p("elsewhere"), 1 << 20);
+  put("elsewhere/x.txt", "x");
+  fs::remove(p("dst/tree/ln"));
+  fs::create_symlink(p("elsewhere/x.txt"), p("dst/tree/ln"));
+  EXPECT_EQ(run(FO_COPY, {p("tree")}, {p("dst")}, kYes), ERROR_SUCCESS);
+  EXPECT_EQ(fs::read_symlink(p("dst/tree/ln")), "a.txt");
+  EXPECT_EQ(std::distance(fs::directory_iterator(p("elsewhere")), fs::directory_iterator()), 1);
+
   // A move to another file system carries the links as links and leaves no source behind.
   SmallDisk disk(p("other"), 1 << 20);
   if (disk.Mounted()) {
