@@ -176,8 +176,8 @@ TEST_F(XbeShared, DeleteRefusesARecordAnotherHoldsAndClosingACopyKeepsLocks) {
   EXPECT_EQ(xb_Rlock(1), 0);
 }
 
-TEST_F(XbeShared, AppendsToATableHeldExclusivelyAreSeenAtOnceAndAKilledWriterLeavesItWhole) {
-  constexpr int kMany = 5000;  // several blocks of gathered records
+TEST_F(XbeShared, AppendsToATableHeldExclusivelyAreSeenAtOnceAndAKilledWriterLosesNone) {
+  constexpr int kMany = 5000;
   {
     TOpenTable t(Path, 2);
     ASSERT_GT(t.Area, 0);
@@ -196,7 +196,7 @@ TEST_F(XbeShared, AppendsToATableHeldExclusivelyAreSeenAtOnceAndAKilledWriterLea
     EXPECT_STREQ(xb_GetTrimString("name"), "Last");
   }
 
-  // A writer killed while it holds the table: what the header counts is there and whole.
+  // A writer killed while it holds the table: every committed append is in the file.
   TOtherProcess killed([&](TOtherProcess&) {
     TOpenTable o(Path, 2);
     for (int i = 0; i < kMany; ++i) AppendNamed("K" + std::to_string(i));
@@ -206,8 +206,7 @@ TEST_F(XbeShared, AppendsToATableHeldExclusivelyAreSeenAtOnceAndAKilledWriterLea
   EXPECT_FALSE(killed.Wait());
   TOpenTable t(Path);
   int32_t count = xb_RecCount();
-  EXPECT_GT(count, 3 + kMany);
-  EXPECT_LE(count, 3 + 2 * kMany);
+  EXPECT_EQ(count, 3 + 2 * kMany);
   int wrong = 0;
   for (int32_t r = 4 + kMany; r <= count; ++r) {
     xb_Go(r);
