@@ -1,5 +1,6 @@
 // The table data set on a table of a million records: append (the table held exclusively, as
-// SQLite holds its database through one transaction), index and a full scan, then seeks by key;
+// SQLite holds its database through one transaction; each post still reaches the file as it is
+// committed, where SQLite writes at its one commit), index and a full scan, then seeks by key;
 // SQLite's library does the same insert, index, scan and seeks, and each row prints both and the
 // ratio. Then a million appends to a table that already has an index, positions in an order with
 // deleted records hidden, the first step after another process appended one record, two processes
