@@ -1,8 +1,10 @@
 // The table data set on a table of a million records: append (the table held exclusively, as
-// SQLite holds its database through one transaction), index and a full scan, then seeks by key;
+// SQLite holds its database through one transaction; each post still reaches the file as it is
+// committed, where SQLite writes at its one commit), index and a full scan, then seeks by key;
 // SQLite's library does the same insert, index, scan and seeks, and each row prints both and the
 // ratio. Then a million appends to a table that already has an index, positions in an order with
-// deleted records hidden, and two processes appending to one shared table. Python's dbf package
+// deleted records hidden, the first step after another process appended one record, two processes
+// appending to one shared table, and two taking turns with an active order. Python's dbf package
 // reads our table back and works a tenth as many records (a million would take it minutes); its
 // times are scaled up.
 #include <benchmark/benchmark.h>
@@ -37,7 +39,8 @@ constexpr int kScans = 5;
 struct TTimes {
   double Append = 0, Index = 0, Scan = 0;
   double PeerAppend = 0, PeerIndex = 0, PeerScan = 0;
-  double AppendIndexed = 0, Seeks = 0, Positions = 0, TwoProcesses = 0;
+  double AppendIndexed = 0, Seeks = 0, Positions = 0, TwoProcesses = 0, StepAfterForeignAppend = 0;
+  double TurnsSmall = 0, TurnsLarge = 0;
   double LiteInsert = 0, LiteIndex = 0, LiteScan = 0, LiteSeeks = 0;
   int64_t ScanSum = -1, LiteScanSum = -2;
   bool TwoProcessesWhole = false;
@@ -230,11 +233,29 @@ void BM_TableAppendToIndexed(benchmark::State& state) {
     Times.Positions = Since(start);
     XbeEntry(xb_SetDeleted)(0);
     if (sum != int64_t(kPositions + 1) * kPositions / 2 + kPositions) state.SkipWithError("positions do not count the visible records");
+
+    // Another process appends one record; the next step here takes it into the order.
+    pid_t child = fork();
+    if (child == 0) {
+      TXbTable other(nullptr);
+      OpenTable(other, "indexed");
+      other.AppendRecord({Variant("N"), Variant(1)});
+      other.Close();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    XbeEntry(xb_Select)(t.WorkArea());
+    start = std::chrono::steady_clock::now();
+    XbeEntry(xb_GoTop)();
+    Times.StepAfterForeignAppend = Since(start);
+    if (XbeEntry(xb_RecNo)() != kRecords + 1) state.SkipWithError("the step did not see the other process's record");
     t.Close();
   }
   state.counters["append_indexed_s"] = Times.AppendIndexed;
   state.counters["seeks_s"] = Times.Seeks;
   state.counters["recno_us"] = Times.Positions / kPositions * 1e6;
+  state.counters["step_after_foreign_append_ms"] = Times.StepAfterForeignAppend * 1e3;
 }
 
 BENCHMARK(BM_TableAppendToIndexed)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -285,6 +306,66 @@ void BM_TableTwoProcessesAppend(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TableTwoProcessesAppend)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// One side of two processes taking turns on a shared table with an active order: each turn
+// appends a record and rewrites the first in the order, and the other side's next turn takes
+// both in.
+void TakeTurns(int turns, int mine, int toOther, int fromOther) {
+  TXbTable t(nullptr);
+  OpenTable(t, "turns");
+  t.SetIndexName("NAME");
+  TField* age = t.FieldByName("AGE");
+  char name[16], token = 1;
+  for (int i = mine; i < turns; i += 2) {
+    if (i > 0 && read(fromOther, &token, 1) != 1) break;
+    std::snprintf(name, sizeof name, "T%07d", int((int64_t(i) * 7919) % turns));
+    t.AppendRecord({Variant(name), Variant(i % 1000)});
+    t.First();
+    t.Edit();
+    age->SetAsInteger(i % 1000);
+    t.Post();
+    if (write(toOther, &token, 1) != 1) break;
+  }
+  t.Close();
+}
+
+// Two processes taking turns, turns records in all: seconds taken, or -1 when records went missing.
+double TwoProcessesTakingTurns(int turns) {
+  MakeEmptyTable("turns.dbf");
+  std::ofstream(Folder() + "turns.xbi") << "XBEINDEX 1\nNAME\tNAME\t\t0\t0\n";
+  int aToB[2], bToA[2];
+  if (pipe(aToB) != 0 || pipe(bToA) != 0) return -1;
+  auto start = std::chrono::steady_clock::now();
+  pid_t child = fork();
+  if (child == 0) {
+    TakeTurns(turns, 1, bToA[1], aToB[0]);
+    _exit(0);
+  }
+  TakeTurns(turns, 0, aToB[1], bToA[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  double seconds = Since(start);
+  for (int fd : {aToB[0], aToB[1], bToA[0], bToA[1]}) close(fd);
+  TXbTable t(nullptr);
+  OpenTable(t, "turns");
+  bool whole = t.RecCount() == turns;
+  t.Close();
+  return whole ? seconds : -1;
+}
+
+// The cost of a turn stays the same as the table grows: the other side's change is taken in
+// record by record, not by building the order again.
+void BM_TwoProcessesTakingTurnsWithAnOrder(benchmark::State& state) {
+  for (auto _ : state) {
+    Times.TurnsSmall = TwoProcessesTakingTurns(1000);
+    Times.TurnsLarge = TwoProcessesTakingTurns(20000);
+    if (Times.TurnsSmall < 0 || Times.TurnsLarge < 0) state.SkipWithError("records of the turns are missing");
+  }
+  state.counters["turns_1k_s"] = Times.TurnsSmall;
+  state.counters["turns_20k_s"] = Times.TurnsLarge;
+}
+
+BENCHMARK(BM_TwoProcessesTakingTurnsWithAnOrder)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_PythonDbfPeer)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void Exec(sqlite3* db, const std::string& sql) {
@@ -417,6 +498,13 @@ int main(int argc, char** argv) {
   std::printf("tables RecNo in an order, deleted hidden=%.1fus a call\n", Times.Positions / kPositions * 1e6);
   std::printf("tables two processes appending %d records each=%.2fs, every record present: %s\n", kEachProcess,
               Times.TwoProcesses, Times.TwoProcessesWhole ? "yes" : "NO");
+  std::printf("tables first step after another process appended one record to %d=%.2fms\n", kRecords,
+              Times.StepAfterForeignAppend * 1e3);
+  if (Times.TurnsSmall > 0 && Times.TurnsLarge > 0)
+    std::printf("tables two processes taking turns with an order: 1k records=%.3fs (%.0fus a turn), 20k records=%.3fs "
+                "(%.0fus a turn); a turn costs %.2fx as much on the larger table\n",
+                Times.TurnsSmall, Times.TurnsSmall / 1000 * 1e6, Times.TurnsLarge, Times.TurnsLarge / 20000 * 1e6,
+                (Times.TurnsLarge / 20000) / (Times.TurnsSmall / 1000));
   std::filesystem::remove_all(Folder());
   return 0;
 }

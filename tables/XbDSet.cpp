@@ -532,11 +532,16 @@ void TXbTable::InternalClose() {
   FRaw.clear();
   if (DefaultFields()) DestroyFields();
   FInfo.clear();
+  // The engine writes what it still owes at the close; a failure there is the caller's to hear.
+  AnsiString reason;
   if (FWorkArea && (local() ? !XbOps::Alias(*this, FWorkArea).empty() : FXbConnection && FXbConnection->Active())) {
     select();
+    uint64_t mark = EngineMark();
     XbOps::Close(*this);
+    if (local()) reason = EngineErrorSince(mark);
   }
   FWorkArea = 0;
+  if (!reason.empty()) HandleError(WithReason("Unable to close table: " + TableFile(), reason));
 }
 
 void TXbTable::CheckActive() const { TDataSet::CheckActive(); }

@@ -183,9 +183,28 @@ TValue TWorkArea::Evaluate(const TExpression& e) const { return e.Evaluate(TView
 
 // ---- orders
 
+void TWorkArea::checkKeyLength(const TOrder& o, const std::string& file) const {
+  const std::string what = "Index tag " + o.Tag + " of " + file + ": ";
+  if (o.Key.Text().size() > kMaxKeyExpression)
+    throw EDbfError(what + "the key expression is " + std::to_string(o.Key.Text().size()) +
+                    " characters long; an index key expression may have at most " + std::to_string(kMaxKeyExpression));
+  // The key of a blank record is as long as the key of any record, as the index kinds have it.
+  std::size_t bytes = 0;
+  try {
+    bytes = KeyOfValue(o.Key.Evaluate(TView(*this, TDbfFile::BlankRecord(FDbf->RecordSize())), true)).Str.size();
+  } catch (const std::exception&) {
+  }
+  if (bytes > kMaxKeyBytes)
+    throw EDbfError(what + "the key is " + std::to_string(bytes) + " bytes long; an index key may have at most " +
+                    std::to_string(kMaxKeyBytes));
+}
+
 TKey TWorkArea::keyOf(const TOrder& o, const std::string& record) const {
   try {
-    return KeyOfValue(o.Key.Evaluate(TView(*this, record), true));
+    TKey k = KeyOfValue(o.Key.Evaluate(TView(*this, record), true));
+    // A key whose length follows the data is filed by as much of it as any key may hold.
+    if (k.Str.size() > kMaxKeyBytes) k.Str.resize(kMaxKeyBytes);
+    return k;
   } catch (const std::exception&) {
     // A key that cannot be evaluated (a damaged memo, a division by zero) files as empty.
     TKey k;
@@ -218,25 +237,82 @@ void TWorkArea::buildOrder(TOrder& o) {
   }
   o.Tree = TOrderTree(o.Unique);
   o.Tree.Build(std::move(entries));
+  o.Built = true;
 }
 
 void TWorkArea::ensureOrders() {
   TTableShare& s = FDbf->Share();
-  if (!s.OrdersStale) return;
-  s.OrdersStale = false;
-  for (auto& file : s.Indexes)
-    for (TOrder& o : file->Orders) buildOrder(o);
-  ++s.Generation;
+  bool changed = false;
+  if (s.OrdersStale) {
+    for (auto& file : s.Indexes)
+      for (TOrder& o : file->Orders) {
+        o.Built = false;
+        o.Tree.Clear();
+      }
+    s.OrdersStale = false;
+    s.Rekey.clear();
+    s.KeyedCount = FDbf->RecordCount();
+    changed = true;
+  }
+  if (!s.Rekey.empty() || s.KeyedCount != FDbf->RecordCount()) {
+    takeInForeignChanges();
+    changed = true;
+  }
+  if (TOrder* o = order(); o && !o->Built) {
+    buildOrder(*o);
+    changed = true;
+  }
+  if (changed) ++s.Generation;
 }
 
-void TWorkArea::reindex(uint32_t recNo, const std::string* before, const std::string& after) {
+// The records others rewrote or appended since the orders last took in their changes: each
+// one's entry replaced, at a cost of the records changed, not of the table.
+void TWorkArea::takeInForeignChanges() {
+  TTableShare& s = FDbf->Share();
+  std::vector<uint32_t> records;
+  records.swap(s.Rekey);
+  uint32_t from = s.KeyedCount + 1, count = FDbf->RecordCount();
+  s.KeyedCount = count;
+  bool any = false;
+  for (auto& file : s.Indexes)
+    for (TOrder& o : file->Orders) any = any || o.Built;
+  if (!any) return;
+  auto take = [&](uint32_t recNo, const std::string& record) {
+    for (auto& file : s.Indexes)
+      for (TOrder& o : file->Orders) {
+        if (!o.Built) continue;
+        o.Tree.EraseRecord(recNo);
+        if (inOrder(o, record)) o.Tree.Insert({keyOf(o, record), recNo, record[0] == '*'});
+      }
+  };
+  std::string rec;
+  for (uint32_t r : records)
+    if (r >= 1 && r < from && r <= count) {
+      FDbf->ReadRecordInto(r, rec);
+      take(r, rec);
+    }
+  const auto size = std::size_t(FDbf->RecordSize());
+  for (uint32_t r = from; r <= count;) {
+    std::string batch = FDbf->ReadRecords(r, kBuildBatch);
+    if (batch.size() < size) break;
+    for (std::size_t at = 0; at + size <= batch.size(); at += size, ++r) {
+      rec.assign(batch, at, size);
+      take(r, rec);
+    }
+  }
+}
+
+void TWorkArea::reindex(uint32_t recNo, const std::string& after, bool appended) {
   TTableShare& s = FDbf->Share();
   if (s.OrdersStale) return;  // they are built again before their next use
   for (auto& file : s.Indexes)
     for (TOrder& o : file->Orders) {
-      if (before && inOrder(o, *before)) o.Tree.Erase(keyOf(o, *before), recNo);
+      if (!o.Built) continue;
+      // The entry the order holds goes, whatever the file held before this write.
+      o.Tree.EraseRecord(recNo);
       if (inOrder(o, after)) o.Tree.Insert({keyOf(o, after), recNo, after[0] == '*'});
     }
+  if (appended && recNo == s.KeyedCount + 1) s.KeyedCount = recNo;
 }
 
 std::shared_ptr<TIndexFile> TWorkArea::loadIndex(const std::string& name, const std::string& own) {
@@ -268,12 +344,12 @@ std::shared_ptr<TIndexFile> TWorkArea::loadIndex(const std::string& name, const 
       throw EDbfError("Index tag " + o.Tag + " of " + own + ": " + e.what());
     }
     if (o.Key.Empty()) throw EDbfError("Index tag " + o.Tag + " has no key");
+    checkKeyLength(o, own);
     if (!o.For.Empty() && o.For.Type() != TType::Logical) throw EDbfError("Index tag " + o.Tag + " has a FOR condition that is not logical");
     o.Unique = parts[3] == "1";
     o.Descending = parts[4] == "1";
     file->Orders.push_back(std::move(o));
   }
-  for (TOrder& o : file->Orders) buildOrder(o);
   return file;
 }
 
@@ -363,10 +439,10 @@ void TWorkArea::flush() {
   try {
     if (pending) {
       FRecNo = FDbf->AppendRecord(FRecord);
-      reindex(FRecNo, nullptr, FRecord);
+      reindex(FRecNo, FRecord, true);
     } else {
-      std::string before = FDbf->WriteRecord(FRecNo, FRecord);
-      reindex(FRecNo, &before, FRecord);
+      FDbf->WriteRecord(FRecNo, FRecord);
+      reindex(FRecNo, FRecord, false);
     }
   } catch (...) {
     if (pending) gotoEnd();
@@ -388,10 +464,7 @@ void TWorkArea::Commit() {
   FDbf->Flush(FCommitLevel == 0);
 }
 
-void TWorkArea::Close() {
-  Commit();
-  FDbf->WriteGathered();
-}
+void TWorkArea::Close() { Commit(); }
 
 uint32_t TWorkArea::RecordCount() {
   FDbf->Sync();
@@ -452,8 +525,8 @@ void TWorkArea::Delete() {
   try {
     std::string rec = FDbf->ReadRecord(FRecNo);
     rec[0] = '*';
-    std::string before = FDbf->WriteRecord(FRecNo, rec);
-    reindex(FRecNo, &before, rec);
+    FDbf->WriteRecord(FRecNo, rec);
+    reindex(FRecNo, rec, false);
     FRecord = rec;
   } catch (...) {
     if (tookLock) FDbf->UnlockRecord(FRecNo);

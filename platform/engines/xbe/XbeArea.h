@@ -38,6 +38,8 @@ struct TOrder {
   TExpression For;
   bool Unique = false;
   bool Descending = false;
+  // Built from the table when first used, so a table with many tags opens without building any.
+  bool Built = false;
   TOrderTree Tree;
 };
 
@@ -53,6 +55,10 @@ constexpr const char* kIndexSignature = "XBEINDEX 1";
 constexpr const char* kIndexExtension = ".xbi";
 constexpr std::size_t kMaxIndexFileSize = 1 << 20;
 constexpr std::size_t kMaxIndexTags = 255;
+// A key expression's text and the key it makes, as long as the index kinds of dBASE and its
+// successors allow.
+constexpr std::size_t kMaxKeyExpression = 255;
+constexpr std::size_t kMaxKeyBytes = 240;
 
 class TWorkArea {
 public:
@@ -94,7 +100,7 @@ public:
   void AppendBlank();
   void Delete();
   void Commit();
-  // Commit, and what the table gathered is written: before the work area goes.
+  // Commit, before the work area goes: a failure can still be reported.
   void Close();
   void Abandon();
   bool LockRecord(uint32_t recNo);
@@ -137,11 +143,16 @@ private:
   void freshen(uint32_t recNo);
   void flush();
   [[gnu::noinline]] uint32_t skipAndCopy(int32_t count, char* record);
+  // Takes in what others changed, then builds the current order when it is not built yet.
   void ensureOrders();
+  void takeInForeignChanges();
   void buildOrder(TOrder& o);
+  // Raises EDbfError for a key longer than an index key may be.
+  void checkKeyLength(const TOrder& o, const std::string& file) const;
   TKey keyOf(const TOrder& o, const std::string& record) const;
   bool inOrder(const TOrder& o, const std::string& record) const;
-  void reindex(uint32_t recNo, const std::string* before, const std::string& after);
+  // The record's entry in every built order replaced by one for the record as written.
+  void reindex(uint32_t recNo, const std::string& after, bool appended);
   TOrder* order() { return FOrder ? FOrders[std::size_t(FOrder - 1)] : nullptr; }
   const TOrder* order() const { return FOrder ? FOrders[std::size_t(FOrder - 1)] : nullptr; }
   std::shared_ptr<TIndexFile> loadIndex(const std::string& name, const std::string& own);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <thread>
 
 namespace xbe {
@@ -30,18 +31,22 @@ constexpr uint32_t kMemoHeaderSize = 512;
 constexpr uint32_t kDbtBlockSize = 512;
 constexpr uint32_t kFptTextBlock = 1;
 // The header bytes this engine rewrites: update date, record count, and in the bytes that
-// dBASE keeps for multi-user work a counter that every write moves on.
-constexpr int kHeaderWritten = 20;
+// dBASE keeps for multi-user work a counter that every write moves on, then the record last
+// rewritten in place and the counter that rewrite set.
+constexpr int kHeaderWritten = 28;
 constexpr int kCounterAt = 16;
+constexpr int kRewrittenAt = 20;
+constexpr int kRewrittenCounterAt = 24;
+// Rewrites by others the orders note one by one before they are built again instead.
+constexpr std::size_t kMaxRekey = 4096;
 // Lock bytes lie far beyond any data, so locking never stops a reader.
 constexpr off_t kOpenLockOffset = 0x7FFFFFFE;
 constexpr off_t kFileLockOffset = 0x7FFFFFFC;
 constexpr off_t kRecordLockBase = 0x40000000;
 // The file's own lock is held for a few writes at most; waiting longer means something is wrong.
 constexpr auto kFileLockPatience = std::chrono::seconds(10);
-// Records read at once by a walk, and appends of a table held exclusively gathered into one write.
+// Records read at once by a walk.
 constexpr std::size_t kCacheBytes = 64 * 1024;
-constexpr std::size_t kGatherBytes = 64 * 1024;
 
 uint32_t Le16(const unsigned char* p) { return p[0] | (p[1] << 8); }
 uint32_t Le32(const unsigned char* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
@@ -131,7 +136,8 @@ std::vector<std::weak_ptr<TTableShare>>& Shares() {
 }  // namespace
 
 bool TChangeStamp::operator==(const TChangeStamp& o) const {
-  return Count == o.Count && Counter == o.Counter && std::memcmp(Date, o.Date, 3) == 0;
+  return Count == o.Count && Counter == o.Counter && std::memcmp(Date, o.Date, 3) == 0 && Rewritten == o.Rewritten &&
+         RewrittenAt == o.RewrittenAt;
 }
 
 class TDbfFile::TFileLock {
@@ -200,9 +206,9 @@ TDbfFile::TDbfFile(const std::string& path, TOpenMode mode) : FMode(mode) {
 }
 
 TDbfFile::~TDbfFile() {
-  // What is gathered is written by the process that gathered it, not by a forked copy.
+  // An owed header is written by the process that owes it, not by a forked copy.
   if (FShare && FShare->Pid == getpid()) try {
-      writeGathered();
+      Flush(false);
     } catch (...) {
     }
   if (FMemoFd >= 0) close(FMemoFd);
@@ -284,12 +290,15 @@ TChangeStamp TDbfFile::readStamp(unsigned char* h) const {
   st.Count = Le32(h + 4);
   st.Counter = Le32(h + kCounterAt);
   std::memcpy(st.Date, h + 1, 3);
+  st.Rewritten = Le32(h + kRewrittenAt);
+  st.RewrittenAt = Le32(h + kRewrittenCounterAt);
   return st;
 }
 
 bool TDbfFile::seenChange(const TChangeStamp& now) {
   TTableShare& s = *FShare;
   if (now == s.Known) return false;
+  TChangeStamp was = s.Known;
   s.Known = now;
   // A short file counts only the records it holds.
   struct stat fs{};
@@ -297,8 +306,30 @@ bool TDbfFile::seenChange(const TChangeStamp& now) {
   uint64_t fit = fs.st_size > s.HeaderSize ? uint64_t(fs.st_size - s.HeaderSize) / uint64_t(s.RecordSize) : 0;
   s.RecordCount = static_cast<uint32_t>(std::min<uint64_t>(now.Count, fit));
   ++s.Generation;
-  s.OrdersStale = true;
+  noteForeignChange(was, now, s.RecordCount == now.Count);
   return true;
+}
+
+// Every write of this engine moves the counter on by one: an append counts one record more, a
+// rewrite in place names its record beside the counter. When the counter moved by the appends
+// and at most one rewrite, the orders take in just those records; anything else (another
+// program, several rewrites, a table that shrank) has them built again.
+void TDbfFile::noteForeignChange(const TChangeStamp& was, const TChangeStamp& now, bool whole) {
+  TTableShare& s = *FShare;
+  if (s.OrdersStale || s.Indexes.empty()) return;
+  uint32_t moves = now.Counter - was.Counter;
+  uint32_t appends = now.Count - was.Count;
+  bool known = whole && now.Count >= was.Count && moves > 0 && s.Rekey.size() < kMaxRekey;
+  if (known && moves == appends + 1) {
+    known = now.RewrittenAt - was.Counter - 1 < moves && now.Rewritten >= 1 && now.Rewritten <= now.Count;
+    if (known) s.Rekey.push_back(now.Rewritten);
+  } else {
+    known = known && moves == appends;
+  }
+  if (!known) {
+    s.OrdersStale = true;
+    s.Rekey.clear();
+  }
 }
 
 bool TDbfFile::Sync() {
@@ -309,7 +340,6 @@ bool TDbfFile::Sync() {
 
 bool TDbfFile::Cached(uint32_t recNo) const {
   if (recNo < 1 || recNo > RecordCount()) return false;
-  if (!FGathered.empty() && recNo >= FGatheredFirst) return true;
   return cacheValid() && recNo >= FCacheFirst && recNo - FCacheFirst < FCacheCount;
 }
 
@@ -326,14 +356,10 @@ void TDbfFile::ReadRecordInto(uint32_t recNo, std::string& out) const {
     std::memset(out.data(), ' ', size);
     return;
   }
-  if (!FGathered.empty() && recNo >= FGatheredFirst) {
-    std::memcpy(out.data(), FGathered.data() + std::size_t(recNo - FGatheredFirst) * size, size);
-    return;
-  }
   if (!Cached(recNo)) {
     // A walk one way or the other reads ahead; a record on its own is read alone.
     auto per = static_cast<uint32_t>(std::max<std::size_t>(1, kCacheBytes / size));
-    uint32_t last = FGathered.empty() ? RecordCount() : FGatheredFirst - 1;
+    uint32_t last = RecordCount();
     uint32_t first = recNo, n = 1;
     if (FCacheCount && recNo == FCacheFirst + FCacheCount) n = std::min(per, last - recNo + 1);
     else if (FCacheCount && recNo + 1 == FCacheFirst) first = recNo > per ? recNo - per + 1 : 1, n = recNo - first + 1;
@@ -359,8 +385,7 @@ void TDbfFile::cacheWritten(bool wasValid, uint32_t recNo, std::string_view reco
                 std::size_t(RecordSize()));
 }
 
-std::string TDbfFile::ReadRecords(uint32_t first, uint32_t count) {
-  writeGathered();
+std::string TDbfFile::ReadRecords(uint32_t first, uint32_t count) const {
   if (first < 1 || first > RecordCount()) return "";
   count = std::min(count, RecordCount() - first + 1);
   std::string r(std::size_t(count) * std::size_t(RecordSize()), ' ');
@@ -387,14 +412,11 @@ std::string TDbfFile::WriteRecord(uint32_t recNo, std::string_view record) {
   std::string r(record.substr(0, size));
   r.resize(size, ' ');
   if (Exclusive()) {
-    // No one else writes this table: the header is written with the next gathered block.
+    // No one else reads this table meanwhile: the header's date and counter wait for the commit.
     if (recNo < 1 || recNo > RecordCount()) throw EDbfError("No record " + std::to_string(recNo) + " to write");
     bool wasValid = cacheValid();
     std::string before = ReadRecord(recNo);
-    if (!FGathered.empty() && recNo >= FGatheredFirst)
-      std::memcpy(FGathered.data() + std::size_t(recNo - FGatheredFirst) * size, r.data(), size);
-    else
-      WriteAt(FFd, r.data(), size, off_t(FShare->HeaderSize) + off_t(recNo - 1) * off_t(size));
+    WriteAt(FFd, r.data(), size, off_t(FShare->HeaderSize) + off_t(recNo - 1) * off_t(size));
     FHeaderOwed = true;
     ++FShare->Generation;
     cacheWritten(wasValid, recNo, r);
@@ -410,7 +432,7 @@ std::string TDbfFile::WriteRecord(uint32_t recNo, std::string_view record) {
   if (!ReadAt(FFd, before.data(), size, off_t(FShare->HeaderSize) + off_t(recNo - 1) * off_t(size)))
     before = BlankRecord(RecordSize());
   WriteAt(FFd, r.data(), size, off_t(FShare->HeaderSize) + off_t(recNo - 1) * off_t(size));
-  writeHeader(FHeader, RecordCount());
+  writeHeader(RecordCount(), recNo);
   ++FShare->Generation;
   cacheWritten(wasValid, recNo, r);
   return before;
@@ -419,80 +441,71 @@ std::string TDbfFile::WriteRecord(uint32_t recNo, std::string_view record) {
 uint32_t TDbfFile::AppendRecord(std::string_view record) {
   if (ReadOnly()) throw EDbfError("Table is open read-only: " + Path());
   const auto size = std::size_t(RecordSize());
-  record = record.substr(0, size);
-  if (Exclusive()) {
-    bool wasValid = cacheValid();
-    uint32_t n = RecordCount() + 1;
-    if (FGathered.empty()) FGatheredFirst = n;
-    std::size_t at = FGathered.size();
-    FGathered.append(record);
-    FGathered.resize(at + size, ' ');
-    TTableShare& s = *FShare;
-    s.RecordCount = s.Known.Count = n;
-    ++s.Generation;
-    FHeaderOwed = true;
-    if (wasValid) FCacheGeneration = s.Generation;  // no record it holds changed
-    if (FGathered.size() >= kGatherBytes) writeGathered();
-    return n;
+  // A table held exclusively has no one to take the number from under it.
+  std::optional<TFileLock> lock;
+  if (!Exclusive()) {
+    lock.emplace(FFd, Path());
+    unsigned char h[kHeaderPrefix];
+    seenChange(readStamp(h));
   }
-  TFileLock lock(FFd, Path());
-  unsigned char h[kHeaderPrefix];
-  seenChange(readStamp(h));
   bool wasValid = cacheValid();
-  // The record and the end mark in one write.
-  FScratch.assign(record);
+  // The record and the end mark in one write, then the count that makes it part of the table.
+  FScratch.assign(record.substr(0, size));
   FScratch.resize(size, ' ');
   FScratch += kEndOfData;
   uint32_t n = RecordCount() + 1;
-  WriteAt(FFd, FScratch.data(), FScratch.size(), off_t(FShare->HeaderSize) + off_t(n - 1) * off_t(size));
-  writeHeader(FHeader, n);
+  try {
+    WriteAt(FFd, FScratch.data(), FScratch.size(), off_t(FShare->HeaderSize) + off_t(n - 1) * off_t(size));
+    writeHeader(n, 0);
+  } catch (...) {
+    undoAppend(n - 1);
+    throw;
+  }
+  FHeaderOwed = false;
   ++FShare->Generation;
-  if (wasValid) FCacheGeneration = FShare->Generation;
+  if (wasValid) FCacheGeneration = FShare->Generation;  // no record it holds changed
   return n;
 }
 
-void TDbfFile::writeGathered() {
-  if (!FGathered.empty()) {
-    FGathered += kEndOfData;
-    try {
-      WriteAt(FFd, FGathered.data(), FGathered.size(),
-              off_t(FShare->HeaderSize) + off_t(FGatheredFirst - 1) * off_t(RecordSize()));
-    } catch (...) {
-      FGathered.pop_back();
-      throw;
-    }
-    FGathered.clear();
-  }
-  if (FHeaderOwed) {
-    FHeaderOwed = false;
-    writeHeader(FHeader, RecordCount());
-  }
+void TDbfFile::undoAppend(uint32_t count) {
+  off_t end = off_t(FShare->HeaderSize) + off_t(count) * off_t(RecordSize());
+  if (ftruncate(FFd, end + 1) == 0) (void)!pwrite(FFd, &kEndOfData, 1, end);
 }
 
-// Under the file's lock, or with the table held exclusively: the date, count and change
-// counter, then the stamp as now seen.
-void TDbfFile::writeHeader(unsigned char* h, uint32_t count) {
+// Under the file's lock, or with the table held exclusively.
+void TDbfFile::writeHeader(uint32_t count, uint32_t rewritten) {
+  unsigned char h[kHeaderPrefix];
+  std::memcpy(h, FHeader, sizeof h);
   Today(h + 1);
   PutLe32(h + 4, count);
-  PutLe32(h + kCounterAt, Le32(h + kCounterAt) + 1);
+  uint32_t counter = Le32(h + kCounterAt) + 1;
+  PutLe32(h + kCounterAt, counter);
+  if (rewritten) {
+    PutLe32(h + kRewrittenAt, rewritten);
+    PutLe32(h + kRewrittenCounterAt, counter);
+  }
   WriteAt(FFd, h, kHeaderWritten, 0);
+  std::memcpy(FHeader, h, sizeof h);
   // What this engine wrote is no news to it.
   TTableShare& s = *FShare;
   s.RecordCount = count;
   s.Known.Count = count;
-  s.Known.Counter = Le32(h + kCounterAt);
+  s.Known.Counter = counter;
   std::memcpy(s.Known.Date, h + 1, 3);
-}
-
-void TDbfFile::WriteGathered() {
-  if (!ReadOnly()) writeGathered();
+  s.Known.Rewritten = Le32(h + kRewrittenAt);
+  s.Known.RewrittenAt = Le32(h + kRewrittenCounterAt);
 }
 
 void TDbfFile::Flush(bool toDisk) {
-  if (!toDisk || ReadOnly()) return;
-  writeGathered();
-  fsync(FFd);
-  if (FMemoFd >= 0) fsync(FMemoFd);
+  if (ReadOnly()) return;
+  if (FHeaderOwed) {
+    writeHeader(RecordCount(), 0);
+    FHeaderOwed = false;
+  }
+  if (!toDisk) return;
+  if (fsync(FFd) != 0) throw EDbfError("Cannot write table data to the disk: " + std::string(std::strerror(errno)));
+  if (FMemoFd >= 0 && fsync(FMemoFd) != 0)
+    throw EDbfError("Cannot write memo data to the disk: " + std::string(std::strerror(errno)));
 }
 
 std::string TDbfFile::ReadMemo(std::string_view ref) const {

@@ -34,11 +34,14 @@ enum class TOpenMode { Shared = 0, ReadOnly = 1, Exclusive = 2 };
 std::string FindFileAnyCase(const std::string& path);
 
 // What tells that a table changed: the header's count, update date and change counter (which
-// every write of this engine moves on, in the header bytes dBASE keeps for multi-user work).
+// every write of this engine moves on, in the header bytes dBASE keeps for multi-user work), and
+// beside the counter the record this engine last rewrote in place with the counter it set then.
 struct TChangeStamp {
   uint32_t Count = 0;
   uint32_t Counter = 0;
   uint8_t Date[3] = {0, 0, 0};
+  uint32_t Rewritten = 0;
+  uint32_t RewrittenAt = 0;
   bool operator==(const TChangeStamp& o) const;
 };
 
@@ -60,8 +63,13 @@ struct TTableShare {
   TChangeStamp Known;
   // Bumped whenever the table changes, here or elsewhere: places kept in an order go stale.
   uint64_t Generation = 0;
-  // Another program changed the table: the orders are built again before their next use.
+  // Another program changed the table in a way the header does not tell: the orders are built
+  // again before their next use.
   bool OrdersStale = false;
+  // Changes by other processes that the orders still have to take in: records 1..KeyedCount
+  // are keyed, those beyond were appended since; Rekey lists records rewritten in place.
+  uint32_t KeyedCount = 0;
+  std::vector<uint32_t> Rekey;
   std::vector<std::shared_ptr<TIndexFile>> Indexes;
   std::vector<std::string> ReportedForeign;
 };
@@ -98,23 +106,20 @@ public:
   const char* CachedRecord(uint32_t recNo) const {
     if (recNo < 1 || recNo > FShare->RecordCount) return nullptr;
     const auto size = std::size_t(FShare->RecordSize);
-    if (!FGathered.empty() && recNo >= FGatheredFirst) return FGathered.data() + std::size_t(recNo - FGatheredFirst) * size;
     if (FCacheGeneration != FShare->Generation || recNo < FCacheFirst || recNo - FCacheFirst >= FCacheCount) return nullptr;
     return FCache.data() + std::size_t(recNo - FCacheFirst) * size;
   }
   // Records first.. in one read, as many as fit below the count; for walks over the table.
-  std::string ReadRecords(uint32_t first, uint32_t count);
+  std::string ReadRecords(uint32_t first, uint32_t count) const;
   // Writes RecordSize bytes under the file's lock; a record that another holds locked is
-  // refused. Answers the record as it was before.
+  // refused. Answers the record as it was before. A table held exclusively leaves the header's
+  // date and counter to the next Flush.
   std::string WriteRecord(uint32_t recNo, std::string_view record);
-  // Appends under the file's lock at the count the header holds then; answers the number. A
-  // table held exclusively gathers its appends and writes them, then the header, a block at a
-  // time, at Flush and at the end.
+  // Appends under the file's lock at the count the header holds then, and counts it in the
+  // header at once; answers the number. A failed append leaves the count as it was.
   uint32_t AppendRecord(std::string_view record);
-  // toDisk: writes what is gathered and waits for the disk.
+  // Writes the header this work left owed; toDisk: then waits for the disk. Raises on failure.
   void Flush(bool toDisk);
-  // Writes what is gathered; before a close, where a failure can still be reported.
-  void WriteGathered();
 
   // Memo text by the 10-character reference of a record; an empty reference gives "".
   // A reference that points nowhere or into a damaged memo file raises EDbfError.
@@ -137,12 +142,16 @@ private:
   bool cacheValid() const { return FCacheCount && FCacheGeneration == FShare->Generation; }
   // After a write of this table: the cache stays when it was valid, with the record put in.
   void cacheWritten(bool wasValid, uint32_t recNo, std::string_view record);
-  void writeGathered();
   // Takes the file's own lock, waits a bounded while, and gives it back when destroyed.
   class TFileLock;
   bool seenChange(const TChangeStamp& now);
-  // Under the file's lock: the date, count and change counter, then the stamp as now seen.
-  void writeHeader(unsigned char* header, uint32_t count);
+  // What the orders must take in of a change another process made, or stale orders.
+  void noteForeignChange(const TChangeStamp& was, const TChangeStamp& now, bool whole);
+  // Under the file's lock: the date, count and change counter (and the record rewritten, when
+  // one was), then the stamp as now seen. Nothing changes here when the write fails.
+  void writeHeader(uint32_t count, uint32_t rewritten);
+  // After a failed append: the file ends again where the count says.
+  void undoAppend(uint32_t count);
 
   std::shared_ptr<TTableShare> FShare;
   TOpenMode FMode;
@@ -156,9 +165,7 @@ private:
   mutable std::vector<char> FCache;
   mutable uint32_t FCacheFirst = 0, FCacheCount = 0;
   mutable uint64_t FCacheGeneration = UINT64_MAX;
-  // Appends of a table held exclusively not yet written: records FGatheredFirst..
-  std::string FGathered;
-  uint32_t FGatheredFirst = 0;
+  // A table held exclusively: in-place writes whose header is not yet written.
   bool FHeaderOwed = false;
   std::string FScratch;
 };

@@ -31,7 +31,35 @@ uint32_t TOrderTree::nextPrio() {
 void TOrderTree::Clear() {
   FNodes.clear();
   FFree.clear();
+  FNodeOf.clear();
+  FNodeOfMade = true;
   FRoot = -1;
+}
+
+int32_t TOrderTree::nodeOf(uint32_t recNo) {
+  if (!FNodeOfMade) {
+    FNodeOfMade = true;
+    FNodeOf.clear();
+    std::vector<int32_t> stack;
+    if (FRoot >= 0) stack.push_back(FRoot);
+    while (!stack.empty()) {
+      int32_t t = stack.back();
+      stack.pop_back();
+      const TNode& n = FNodes[std::size_t(t)];
+      setNodeOf(n.E.RecNo, t);
+      if (n.L >= 0) stack.push_back(n.L);
+      if (n.R >= 0) stack.push_back(n.R);
+    }
+  }
+  return recNo < FNodeOf.size() ? FNodeOf[recNo] : -1;
+}
+
+void TOrderTree::setNodeOf(uint32_t recNo, int32_t node) {
+  if (recNo >= FNodeOf.size()) {
+    if (node < 0) return;
+    FNodeOf.resize(std::max<std::size_t>(std::size_t(recNo) + 1, FNodeOf.size() + FNodeOf.size() / 2), -1);
+  }
+  FNodeOf[recNo] = node;
 }
 
 void TOrderTree::update(int32_t t) {
@@ -100,6 +128,7 @@ void TOrderTree::Build(std::vector<TEntry> entries) {
   }
   FNodes.resize(entries.size());
   std::vector<int32_t> order(entries.size());
+  FNodeOfMade = false;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     FNodes[i].E = std::move(entries[items[i].At]);
     FNodes[i].First = !FUnique || i == 0 || CompareKeys(FNodes[i - 1].E.Key, FNodes[i].E.Key) != 0;
@@ -151,6 +180,7 @@ int32_t TOrderTree::insert(int32_t t, int32_t n) {
 }
 
 void TOrderTree::Insert(TEntry entry) {
+  EraseRecord(entry.RecNo);
   int32_t n;
   if (!FFree.empty()) {
     n = FFree.back();
@@ -165,6 +195,7 @@ void TOrderTree::Insert(TEntry entry) {
   std::size_t rank = RankOf(entry.Key, entry.RecNo);
   bool samePrev = FUnique && rank > 0 && CompareKeys(At(rank - 1).Key, entry.Key) == 0;
   bool sameNext = FUnique && rank < Size() && CompareKeys(At(rank).Key, entry.Key) == 0;
+  setNodeOf(entry.RecNo, n);
   node.E = std::move(entry);
   node.First = !samePrev;
   update(n);
@@ -194,6 +225,7 @@ int32_t TOrderTree::erase(int32_t t, const TKey& key, uint32_t recNo, bool& foun
   if (c == 0) {
     found = true;
     int32_t rest = merge(n.L, n.R);
+    if (FNodeOfMade && recNo < FNodeOf.size() && FNodeOf[recNo] == t) FNodeOf[recNo] = -1;
     FFree.push_back(t);
     FNodes[std::size_t(t)].E = TEntry{};
     return rest;
@@ -219,6 +251,13 @@ bool TOrderTree::Erase(const TKey& key, uint32_t recNo) {
   // The next entry of the same key takes the place of the first one.
   if (wasFirst && rank < Size() && CompareKeys(At(rank).Key, stored) == 0) setFirst(rank, true);
   return found;
+}
+
+bool TOrderTree::EraseRecord(uint32_t recNo) {
+  int32_t n = nodeOf(recNo);
+  if (n < 0) return false;
+  TKey key = FNodes[std::size_t(n)].E.Key;
+  return Erase(key, recNo);
 }
 
 const TOrderTree::TEntry& TOrderTree::At(std::size_t rank) const {

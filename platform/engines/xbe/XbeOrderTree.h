@@ -33,8 +33,12 @@ public:
   void Clear();
   // Replaces the contents; entries need not be sorted.
   void Build(std::vector<TEntry> entries);
+  // A record has at most one entry: inserting one for a record that has one replaces it.
   void Insert(TEntry entry);
   bool Erase(const TKey& key, uint32_t recNo);
+  // The record's entry, whatever key it was filed under.
+  bool EraseRecord(uint32_t recNo);
+  bool HasRecord(uint32_t recNo) { return nodeOf(recNo) >= 0; }
 
   const TEntry& At(std::size_t rank) const;
   // The number of leading entries for which before(entry) holds; before must hold on a prefix.
@@ -82,10 +86,15 @@ private:
   int32_t build(std::vector<int32_t>& order, std::size_t lo, std::size_t hi, int depth);
   void setFirst(std::size_t rank, bool first);
   uint32_t nextPrio();
+  int32_t nodeOf(uint32_t recNo);
+  void setNodeOf(uint32_t recNo, int32_t node);
 
   bool FUnique;
   std::vector<TNode> FNodes;
   std::vector<int32_t> FFree;
+  // By record number, -1 where the record has no entry; made on the first need after a build.
+  std::vector<int32_t> FNodeOf;
+  bool FNodeOfMade = true;
   int32_t FRoot = -1;
   uint64_t FSeed = 0x9E3779B97F4A7C15ull;
 };

@@ -15,11 +15,19 @@ namespace xbsql {
 
 namespace {
 
+// Numbers, dates and logicals: whatever blanks stand around the value.
 std::string_view Trimmed(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
   while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
   return s.substr(b, e - b);
+}
+
+// Texts: only the padding the file adds, blanks or NULs at the end; leading blanks are data.
+std::string_view WithoutPadding(std::string_view s) {
+  std::size_t e = s.size();
+  while (e > 0 && (s[e - 1] == ' ' || s[e - 1] == '\0')) --e;
+  return s.substr(0, e);
 }
 
 bool IntegerField(const xbe::TDbfField& f) { return f.Decimals == 0 && f.Width <= 9; }
@@ -160,8 +168,7 @@ void FieldValue(const xbe::TDbfField& f, std::string_view raw, const xbe::TDbfFi
       return;
     }
     default:
-      // Texts lose the trailing blanks the file pads them with.
-      sink.Text(text);
+      sink.Text(WithoutPadding(raw));
       return;
   }
   sink.Null();
@@ -449,8 +456,18 @@ int Connect(sqlite3* db, void* aux, int argc, const char* const* argv, sqlite3_v
     return SQLITE_ERROR;
   }
   TDbfSource* source = (*sources)[n].get();
+  // SQLite reads at most so many columns; a wider table is named with the bound it passed.
+  int most = sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1);
+  if (source->Fields().size() > static_cast<std::size_t>(most)) {
+    *error = sqlite3_mprintf("Table %s has %d fields; SQL reads tables of at most %d fields", source->Name().c_str(),
+                             static_cast<int>(source->Fields().size()), most);
+    return SQLITE_ERROR;
+  }
   int rc = sqlite3_declare_vtab(db, source->Schema().c_str());
-  if (rc != SQLITE_OK) return rc;
+  if (rc != SQLITE_OK) {
+    *error = sqlite3_mprintf("Table %s: %s", source->Name().c_str(), sqlite3_errmsg(db));
+    return rc;
+  }
   auto* vtab = new TVTab();
   vtab->Source = source;
   *out = vtab;

@@ -136,3 +136,71 @@ TEST(XbSqlStatement, NumberFieldsReadAsTheCLibraryReadsThem) {
   }
   EXPECT_EQ(xbsql::ParseNumber(real, "   ").Kind, xbsql::TNumber::Null);
 }
+
+// Texts keep their leading blanks, as the file holds them: the same rows as SQLite's shell gives
+// over the same texts. The table is written byte by byte, since the peer strips leading blanks.
+TEST(XbSqlStatement, LeadingBlanksOfTextsAreDataAsInSqlite) {
+  TempDir dir;
+  const std::vector<std::string> codes = {"  12 ", "12   ", " 12  ", std::string("12\0\0\0", 5), "     ", "a b  ", "  a  ", " b   "};
+  std::string dbf(32, '\0');
+  dbf[0] = 0x03, dbf[1] = 124, dbf[2] = 1, dbf[3] = 1;
+  dbf[4] = char(codes.size());
+  dbf[8] = 65, dbf[10] = 6;  // header and record sizes
+  std::string field(32, '\0');
+  field.replace(0, 4, "CODE");
+  field[11] = 'C', field[16] = 5;
+  dbf += field + "\r";
+  std::string inserts = "CREATE TABLE codes (code CHAR(5));\n";
+  for (const std::string& c : codes) {
+    dbf += " " + c;
+    std::string kept = c.substr(0, c.find_last_not_of(std::string(" \0", 2)) + 1);
+    inserts += "INSERT INTO codes VALUES ('" + kept + "');\n";
+  }
+  dir.Write("codes.dbf", dbf + "\x1a");
+  dir.Write("make.sql", inserts);
+  ShellOutput("sqlite3 -batch " + dir.path + "lite.db < " + dir.path + "make.sql");
+  TSqlStatement s(dir.path, true, {{"codes", ""}}, {});
+  for (const char* q : {"SELECT '[' || code || ']' FROM codes WHERE code = '  12'",
+                        "SELECT '[' || code || ']' FROM codes WHERE code = '12' ORDER BY rowid",
+                        "SELECT '[' || code || ']' || length(code) FROM codes ORDER BY code, rowid",
+                        "SELECT '[' || code || ']' || count(*) FROM codes GROUP BY code ORDER BY code",
+                        "SELECT '[' || code || ']' FROM codes WHERE code LIKE ' %' ORDER BY rowid",
+                        "SELECT '[' || trim(code) || ']' FROM codes WHERE code > ' 1' ORDER BY code, rowid"}) {
+    dir.Write("q.sql", std::string(q) + ";\n");
+    std::string lite = ShellOutput("sqlite3 -batch " + dir.path + "lite.db < " + dir.path + "q.sql");
+    s.Open(q);
+    std::string ours;
+    for (int32_t r = 1; r <= s.RowCount(); ++r) {
+      std::string_view text = s.Record(r).substr(1);
+      ours += std::string(text.substr(0, text.find('\0'))) + "\n";
+    }
+    EXPECT_EQ(ours, lite) << q;
+  }
+}
+
+// A table wider than SQLite reads is refused with the bound it passed.
+TEST(XbSqlStatement, ATableOfTooManyFieldsNamesTheLimit) {
+  TempDir dir;
+  constexpr int kFields = 2046;  // as many as a level-3 header holds
+  int headerSize = 32 + 32 * kFields + 1;
+  std::string dbf(32, '\0');
+  dbf[0] = 0x03, dbf[1] = 124, dbf[2] = 1, dbf[3] = 1;
+  dbf[8] = char(headerSize & 0xFF), dbf[9] = char(headerSize >> 8);
+  dbf[10] = char((kFields + 1) & 0xFF), dbf[11] = char((kFields + 1) >> 8);
+  for (int i = 0; i < kFields; ++i) {
+    std::string field(32, '\0');
+    std::string name = "F" + std::to_string(i);
+    field.replace(0, name.size(), name);
+    field[11] = 'C', field[16] = 1;
+    dbf += field;
+  }
+  dir.Write("wide.dbf", dbf + "\r\x1a");
+  try {
+    TSqlStatement s(dir.path, true, {{"wide", ""}}, {});
+    s.Open("SELECT * FROM wide");
+    ADD_FAILURE() << "a table of " << kFields << " fields opened";
+  } catch (const xbsql::ESqlError& e) {
+    EXPECT_NE(std::string(e.what()).find("wide has 2046 fields; SQL reads tables of at most 2000 fields"), std::string::npos)
+        << e.what();
+  }
+}

@@ -108,6 +108,60 @@ TEST(XbeOrder, KeysFollowEveryWrite) {
   EXPECT_EQ(Walk(), "1234");
 }
 
+TEST(XbeOrder, APeersRewriteFollowedByAnEditHereLeavesOneEntryPerRecord) {
+  TempDir dir;
+  MakeIndexedPeople(dir);
+  xb_SetDeleted(0);
+  xb_SetExact(0);
+  TOpenTable t(dir.path + "people.dbf");
+  xb_SetOrder(xb_TagArea("NAME"));
+  ASSERT_EQ(Walk(), "123");
+  // The peer rewrites the first record in place; then it is edited here.
+  RunDbfPython(dir, "t = dbf.Table('people.dbf')\nt.open(dbf.READ_WRITE)\nwith t[0] as r: r.name = 'Zed'\nt.close()\n");
+  xb_Select(t.Area);
+  xb_Go(1);
+  ASSERT_EQ(xb_Rlock(1), -1);
+  xb_Replace("name", xbReplaceText, "Dan");
+  xb_Unlock(0);
+  EXPECT_EQ(xb_Count(), 3);
+  EXPECT_EQ(Walk(), "231");
+  EXPECT_EQ(xb_Seek("ANN"), 0);
+  EXPECT_EQ(xb_Seek("ZED"), 0);
+  EXPECT_EQ(xb_Seek("DAN"), -1);
+  EXPECT_EQ(xb_RecNo(), 1);
+}
+
+TEST(XbeOrder, AKeyLongerThanAnIndexAllowsIsRefusedByName) {
+  TempDir dir;
+  MakePeople(dir, "db3");
+  std::string many = "NAME";
+  for (int i = 0; i < 24; ++i) many += "+NAME";  // 250 bytes from a short expression
+  std::string wordy = "AGE";
+  for (int i = 0; i < 70; ++i) wordy += " + AGE";  // a number, from a long expression
+  struct TCase {
+    const char* Tag;
+    std::string Key;
+    const char* Says;
+  } cases[] = {
+      {"WIDE", many, "the key is 250 bytes long; an index key may have at most 240"},
+      {"WORDY", wordy, "the key expression is 423 characters long; an index key expression may have at most 255"},
+  };
+  for (const TCase& c : cases) {
+    dir.Write("people.xbi", std::string("XBEINDEX 1\nNAME\tNAME\t\t0\t0\n") + c.Tag + "\t" + c.Key + "\t\t0\t0\n");
+    TEngineErrors errors;
+    TOpenTable t(dir.path + "people.dbf");
+    EXPECT_EQ(xb_IndexOpen((dir.path + "people.xbi").c_str()), 0) << c.Tag;
+    EXPECT_NE(TEngineErrors::Last().find(std::string("Index tag ") + c.Tag), std::string::npos) << TEngineErrors::Last();
+    EXPECT_NE(TEngineErrors::Last().find(c.Says), std::string::npos) << TEngineErrors::Last();
+  }
+  // At the bound the tag is taken.
+  std::string most = "NAME";
+  for (int i = 0; i < 23; ++i) most += "+NAME";
+  dir.Write("people.xbi", "XBEINDEX 1\nMOST\t" + most + "\t\t0\t0\n");
+  TOpenTable t(dir.path + "people.dbf");
+  EXPECT_EQ(xb_IndexOpen((dir.path + "people.xbi").c_str()), 1);
+}
+
 // Runs body in a child process and answers its exit status.
 int InChild(const std::function<bool()>& body) {
   pid_t pid = fork();

@@ -27,10 +27,24 @@ TEST(XbeOrderTree, AgreesWithASortedListThroughRandomChanges) {
     std::sort(list.begin(), list.end(), before);
     uint32_t next = 201;
     for (int step = 0; step < 3000; ++step) {
-      if (rng() % 2 && !list.empty()) {
+      unsigned op = rng() % 5;  // two kinds of erase, two of insert: the size holds
+      if (op == 0 && !list.empty()) {
         std::size_t i = rng() % list.size();
         ASSERT_TRUE(tree.Erase(list[i].Key, list[i].RecNo));
         list.erase(list.begin() + long(i));
+      } else if (op == 1 && !list.empty()) {
+        // By record number alone, as when the key it was filed under is no longer known.
+        std::size_t i = rng() % list.size();
+        ASSERT_TRUE(tree.EraseRecord(list[i].RecNo));
+        ASSERT_FALSE(tree.EraseRecord(list[i].RecNo));
+        list.erase(list.begin() + long(i));
+      } else if (op == 2 && !list.empty()) {
+        // A record filed again under a new key replaces its entry.
+        std::size_t i = rng() % list.size();
+        TOrderTree::TEntry e{TKey{false, 0, std::string(1, char('a' + rng() % 20))}, list[i].RecNo, rng() % 4 == 0};
+        tree.Insert(e);
+        list.erase(list.begin() + long(i));
+        list.insert(std::upper_bound(list.begin(), list.end(), e, before), e);
       } else {
         TOrderTree::TEntry e{TKey{false, 0, std::string(1, char('a' + rng() % 20))}, next++, rng() % 4 == 0};
         tree.Insert(e);

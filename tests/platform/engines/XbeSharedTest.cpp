@@ -5,8 +5,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "XbeTables.h"
 
@@ -176,8 +180,8 @@ TEST_F(XbeShared, DeleteRefusesARecordAnotherHoldsAndClosingACopyKeepsLocks) {
   EXPECT_EQ(xb_Rlock(1), 0);
 }
 
-TEST_F(XbeShared, AppendsToATableHeldExclusivelyAreSeenAtOnceAndAKilledWriterLeavesItWhole) {
-  constexpr int kMany = 5000;  // several blocks of gathered records
+TEST_F(XbeShared, AppendsToATableHeldExclusivelyAreSeenAtOnceAndAKilledWriterLosesNone) {
+  constexpr int kMany = 5000;
   {
     TOpenTable t(Path, 2);
     ASSERT_GT(t.Area, 0);
@@ -196,7 +200,7 @@ TEST_F(XbeShared, AppendsToATableHeldExclusivelyAreSeenAtOnceAndAKilledWriterLea
     EXPECT_STREQ(xb_GetTrimString("name"), "Last");
   }
 
-  // A writer killed while it holds the table: what the header counts is there and whole.
+  // A writer killed while it holds the table: every committed append is in the file.
   TOtherProcess killed([&](TOtherProcess&) {
     TOpenTable o(Path, 2);
     for (int i = 0; i < kMany; ++i) AppendNamed("K" + std::to_string(i));
@@ -206,8 +210,7 @@ TEST_F(XbeShared, AppendsToATableHeldExclusivelyAreSeenAtOnceAndAKilledWriterLea
   EXPECT_FALSE(killed.Wait());
   TOpenTable t(Path);
   int32_t count = xb_RecCount();
-  EXPECT_GT(count, 3 + kMany);
-  EXPECT_LE(count, 3 + 2 * kMany);
+  EXPECT_EQ(count, 3 + 2 * kMany);
   int wrong = 0;
   for (int32_t r = 4 + kMany; r <= count; ++r) {
     xb_Go(r);
@@ -216,6 +219,58 @@ TEST_F(XbeShared, AppendsToATableHeldExclusivelyAreSeenAtOnceAndAKilledWriterLea
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(RunDbfPython(Dir, "t = dbf.Table('people.dbf')\nt.open()\nprint(len(t), t[-1].name.strip())\n"),
             std::to_string(count) + " K" + std::to_string(count - 4 - kMany) + "\n");
+}
+
+TEST_F(XbeShared, AnOrderTakesInWhatAnotherProcessAppendsAndRewrites) {
+  Dir.Write("people.cdx", "XBEINDEX 1\nNAME\tUPPER(NAME)\t\t0\t0\n");
+  TOpenTable t(Path);
+  ASSERT_EQ(xb_SetOrder(xb_TagArea("NAME")), 0);
+  // Each turn of the other process: appends, rewrites in place, both, or several rewrites at once.
+  constexpr int kTurns = 24;
+  TOtherProcess other([&](TOtherProcess& self) {
+    TOpenTable o(Path);
+    auto rewrite = [](int32_t r, const std::string& name) {
+      xb_Go(r);
+      bool locked = xb_Rlock(r) == -1;
+      xb_Replace("name", xbReplaceText, name.c_str());
+      xb_Unlock(0);
+      return locked;
+    };
+    bool ok = true;
+    for (int turn = 0; turn < kTurns; ++turn) {
+      std::string n = std::to_string(turn);
+      switch (turn % 4) {
+        case 0: AppendNamed("a" + n); break;
+        case 1: ok &= rewrite(1 + turn % 3, "r" + n); break;
+        case 2: ok &= rewrite(2, "x" + n); AppendNamed("b" + n); break;
+        default: ok &= rewrite(1, "y" + n); ok &= rewrite(3, "z" + n); break;
+      }
+      self.Reached();
+      self.AwaitGoAhead();
+    }
+    return ok;
+  });
+  for (int turn = 0; turn < kTurns; ++turn) {
+    other.AwaitReached();
+    xb_Select(t.Area);
+    // What the order walks against the records sorted as its key has them.
+    std::vector<std::pair<std::string, int32_t>> expected;
+    xb_SetOrder(0);
+    for (xb_GoTop(); !xb_Eof(); xb_Skip(1)) {
+      std::string key = xb_GetTrimString("name");
+      for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+      expected.push_back({key, xb_RecNo()});
+    }
+    std::sort(expected.begin(), expected.end());
+    std::string want, walked;
+    for (const auto& e : expected) want += std::to_string(e.second) + " ";
+    xb_SetOrder(1);
+    for (xb_GoTop(); !xb_Eof(); xb_Skip(1)) walked += std::to_string(xb_RecNo()) + " ";
+    EXPECT_EQ(walked, want) << "turn " << turn;
+    EXPECT_EQ(xb_Count(), xb_RecCount()) << "turn " << turn;
+    other.GoAhead();
+  }
+  EXPECT_TRUE(other.Wait());
 }
 
 TEST_F(XbeShared, AStepReadsWhatOthersChangedOnceItLeavesWhatItHasRead) {
