@@ -67,6 +67,13 @@ void SyncFolder(const AnsiString& Folder) {
   ::close(fd);
 }
 
+void SyncFileSystem(const AnsiString& Path) {
+  const int fd = ::open(Path.empty() ? "." : Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
+}
+
 AnsiString CreateTempBeside(const AnsiString& Target) {
   int fd = -1;
   AnsiString path = CreateTempBeside(Target, &fd);
@@ -108,8 +115,8 @@ int FlushTemp(const AnsiString& Temp, int Handle) {
 
 }  // namespace
 
-void CommitTemp(const AnsiString& Temp, const AnsiString& Target, int Handle, bool SyncFolder) {
-  int err = FlushTemp(Temp, Handle);
+void CommitTemp(const AnsiString& Temp, const AnsiString& Target, int Handle, bool SyncFolder, bool FlushFile) {
+  int err = FlushFile ? FlushTemp(Temp, Handle) : 0;
   if (err == 0 && std::rename(Temp.c_str(), Target.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(Temp.c_str());
@@ -118,8 +125,9 @@ void CommitTemp(const AnsiString& Temp, const AnsiString& Target, int Handle, bo
   if (SyncFolder) ::SyncFolder(FolderOf(Target));
 }
 
-bool CommitTempIfAbsent(const AnsiString& Temp, const AnsiString& Target, int Handle, bool SyncFolder, int Folder) {
-  int err = FlushTemp(Temp, Handle);
+bool CommitTempIfAbsent(const AnsiString& Temp, const AnsiString& Target, int Handle, bool SyncFolder, int Folder,
+                        bool FlushFile) {
+  int err = FlushFile ? FlushTemp(Temp, Handle) : 0;
   const AnsiString from = Folder >= 0 ? ExtractFileName(Temp) : Temp;
   const AnsiString to = Folder >= 0 ? ExtractFileName(Target) : Target;
   const int at = Folder >= 0 ? Folder : AT_FDCWD;
@@ -177,14 +185,14 @@ TTempBeside::~TTempBeside() {
   if (!FCommitted) ::unlink(FName.c_str());
 }
 
-void TTempBeside::Commit(int Handle, bool SyncFolder) {
+void TTempBeside::Commit(int Handle, bool SyncFolder, bool FlushFile) {
   FCommitted = true;
-  CommitTemp(FName, FTarget, Handle, SyncFolder);
+  CommitTemp(FName, FTarget, Handle, SyncFolder, FlushFile);
 }
 
-bool TTempBeside::CommitIfAbsent(int Handle, bool SyncFolder) {
+bool TTempBeside::CommitIfAbsent(int Handle, bool SyncFolder, bool FlushFile) {
   // A commit that raises has removed the temporary itself; one that finds the name taken keeps it.
   FCommitted = true;
-  FCommitted = CommitTempIfAbsent(FName, FTarget, Handle, SyncFolder, FFolder);
+  FCommitted = CommitTempIfAbsent(FName, FTarget, Handle, SyncFolder, FFolder, FlushFile);
   return FCommitted;
 }
