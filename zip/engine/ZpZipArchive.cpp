@@ -45,8 +45,9 @@ bool AtZip64Records(TStream& stream) {
 }
 
 // Marks the items whose data shares bytes with another's. An item spans at least its local
-// header's fixed part, its name as the directory gives it and its compressed data; a real local
-// header is never shorter, so well-formed archives have no overlap by this measure.
+// header's fixed part and its compressed data, whatever its local header says of its name and
+// extra field, so well-formed archives have no overlap by this measure, nor do the neighbours of
+// an item whose local header lies about its name.
 void MarkOverlappedItems(const std::vector<TZpZipItem*>& items) {
   struct TSpan {
     int64_t Disk, Start, End;
@@ -56,8 +57,7 @@ void MarkOverlappedItems(const std::vector<TZpZipItem*>& items) {
   spans.reserve(items.size());
   for (TZpZipItem* item : items) {
     const int64_t start = item->RelativeOffset();
-    spans.push_back({item->DiskNumberStart(), start,
-                     start + ZpLocalHeaderSize + int64_t(item->ItemInfo().FileName.size()) + item->CompressedSize(), item});
+    spans.push_back({item->DiskNumberStart(), start, start + ZpLocalHeaderSize + item->CompressedSize(), item});
   }
   std::sort(spans.begin(), spans.end(),
             [](const TSpan& a, const TSpan& b) { return a.Disk != b.Disk ? a.Disk < b.Disk : a.Start < b.Start; });
