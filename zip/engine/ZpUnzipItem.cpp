@@ -233,8 +233,11 @@ void ZpExtractToFile(TZpZipArchive& archive, TZpZipItem& item, const AnsiString&
         if (PathExists(folder)) throw EZpFileBlocksFolder();
         if (!createDirs) throw EZpNoSuchDirectory();
         ZpCreateDirectories(folder);
+        // Looked at now, while it holds nothing, the new folder spares the items after this one
+        // their questions too.
+        absent = archive.KnownAbsent(folder, ExtractFileName(target), &folderHandle);
         try {
-          temp = std::make_unique<TTempBeside>(target, &handle);
+          temp = std::make_unique<TTempBeside>(target, &handle, absent ? folderHandle : -1);
         } catch (const EInOutError&) {
           throw EFCreateError::ForFile(target);
         }
