@@ -91,6 +91,10 @@ public:
       FW.PutCode(FDistCodes[8], 1);
       FW.Put(static_cast<uint32_t>(distance - MatchDistance), 3);
     }
+    if (distance == 1) {
+      FOutput.insert(FOutput.end(), static_cast<std::size_t>(length), FOutput.back());
+      return;
+    }
     for (int i = 0; i < length; ++i) FOutput.push_back(FOutput[FOutput.size() - static_cast<std::size_t>(distance)]);
   }
   // Matches at distance 1 that add exactly n bytes (n = 0 or at least 3): each starts a run of

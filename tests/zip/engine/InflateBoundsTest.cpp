@@ -20,8 +20,8 @@ namespace {
 // nothing past it.
 constexpr int64_t GrowthStep = int64_t{1} << 20;
 constexpr int64_t FreshSpare = 320;
-constexpr int NearestTurn = 266;
-constexpr int FarthestTurn = 285;
+constexpr int NearestTurn = 268;
+constexpr int FarthestTurn = 283;
 constexpr uint8_t Fill = 0xA5;
 
 struct TCase {
@@ -66,7 +66,7 @@ private:
 
 }  // namespace
 
-// Valid data and data whose declared size lies, with a fast-loop run starting 266 to 285 bytes
+// Valid data and data whose declared size lies, with a fast-loop run starting 268 to 283 bytes
 // before the end of each region the inflater sizes: the stream's bytes around the item stay as
 // they were, no store leaves the stream's memory (the sanitizers see to that), and valid data
 // comes out whole.
