@@ -235,6 +235,13 @@ void SyncFolder(const AnsiString& Folder) {
   ::close(fd);
 }
 
+void SyncFileSystem(const AnsiString& Path) {
+  const int fd = ::open(Path.empty() ? "." : Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
+}
+
 AnsiString CreateTempBeside(const AnsiString& Target) {
   int fd = -1;
   AnsiString path = CreateTempBeside(Target, &fd);
@@ -314,7 +321,7 @@ void KeepReplacedMode(const AnsiString& Temp, int Handle, const AnsiString& Targ
 
 }  // namespace
 
-void CommitTemp(const AnsiString& Temp, const AnsiString& Target, int Handle, bool SyncFolder) {
+void CommitTemp(const AnsiString& Temp, const AnsiString& Target, int Handle, bool SyncFolder, bool FlushFile) {
   AnsiString target;
   int err = 0;
   try {
@@ -324,7 +331,7 @@ void CommitTemp(const AnsiString& Temp, const AnsiString& Target, int Handle, bo
   }
   if (err == 0) {
     KeepReplacedMode(Temp, Handle, target);
-    err = FlushTemp(Temp, Handle);
+    if (FlushFile) err = FlushTemp(Temp, Handle);
   }
   if (err == 0 && std::rename(Temp.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) {
@@ -334,8 +341,9 @@ void CommitTemp(const AnsiString& Temp, const AnsiString& Target, int Handle, bo
   if (SyncFolder) ::SyncFolder(FolderOf(target));
 }
 
-bool CommitTempIfAbsent(const AnsiString& Temp, const AnsiString& Target, int Handle, bool SyncFolder, int Folder) {
-  int err = FlushTemp(Temp, Handle);
+bool CommitTempIfAbsent(const AnsiString& Temp, const AnsiString& Target, int Handle, bool SyncFolder, int Folder,
+                        bool FlushFile) {
+  int err = FlushFile ? FlushTemp(Temp, Handle) : 0;
   const AnsiString from = Folder >= 0 ? ExtractFileName(Temp) : Temp;
   const AnsiString to = Folder >= 0 ? ExtractFileName(Target) : Target;
   const int at = Folder >= 0 ? Folder : AT_FDCWD;
@@ -399,14 +407,14 @@ TTempBeside::~TTempBeside() {
   if (!FCommitted) ::unlink(FName.c_str());
 }
 
-void TTempBeside::Commit(int Handle, bool SyncFolder) {
+void TTempBeside::Commit(int Handle, bool SyncFolder, bool FlushFile) {
   FCommitted = true;
-  CommitTemp(FName, FTarget, Handle, SyncFolder);
+  CommitTemp(FName, FTarget, Handle, SyncFolder, FlushFile);
 }
 
-bool TTempBeside::CommitIfAbsent(int Handle, bool SyncFolder) {
+bool TTempBeside::CommitIfAbsent(int Handle, bool SyncFolder, bool FlushFile) {
   // A commit that raises has removed the temporary itself; one that finds the name taken keeps it.
   FCommitted = true;
-  FCommitted = CommitTempIfAbsent(FName, FTarget, Handle, SyncFolder, FFolder);
+  FCommitted = CommitTempIfAbsent(FName, FTarget, Handle, SyncFolder, FFolder, FlushFile);
   return FCommitted;
 }

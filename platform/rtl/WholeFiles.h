@@ -27,13 +27,19 @@ bool RemoveTempFolder(const AnsiString& Folder);
 // Temp is removed and EInOutError names Target. A Temp whose mode no writer chose takes the mode and
 // owner of the file it replaces. A Handle open on Temp is flushed instead of opening Temp again. The
 // folder is flushed too unless SyncFolder is false: a writer of many files flushes it once, after.
-void CommitTemp(const AnsiString& Temp, const AnsiString& Target, int Handle = -1, bool SyncFolder = true);
+// With FlushFile false Temp is renamed unflushed: whole or absent after a kill, not after a power
+// loss, unless the writer flushes its whole batch afterwards (SyncFileSystem).
+void CommitTemp(const AnsiString& Temp, const AnsiString& Target, int Handle = -1, bool SyncFolder = true,
+                bool FlushFile = true);
 // The same where nothing is named Target; where something is, Target and Temp are left as they
 // are and the result is false. Folder as for CreateTempBeside, with Temp beside Target.
 bool CommitTempIfAbsent(const AnsiString& Temp, const AnsiString& Target, int Handle = -1, bool SyncFolder = true,
-                        int Folder = -1);
+                        int Folder = -1, bool FlushFile = true);
 // Flushes the names in Folder to the disk, as far as the file system lets it.
 void SyncFolder(const AnsiString& Folder);
+// Flushes everything written to the file system that holds Path, data and names: one flush for a
+// batch of files committed unflushed.
+void SyncFileSystem(const AnsiString& Path);
 // Data to Target through a temporary beside it; Target is untouched when this raises.
 void WriteFileWhole(const AnsiString& Target, std::string_view Data);
 // Removes the temporaries of writers that no longer run from Folder; returns how many. A writer
@@ -54,9 +60,9 @@ public:
   TTempBeside& operator=(const TTempBeside&) = delete;
 
   const AnsiString& Name() const { return FName; }
-  void Commit(int Handle = -1, bool SyncFolder = true);
+  void Commit(int Handle = -1, bool SyncFolder = true, bool FlushFile = true);
   // False, and still a temporary, where something has the target's name.
-  bool CommitIfAbsent(int Handle = -1, bool SyncFolder = true);
+  bool CommitIfAbsent(int Handle = -1, bool SyncFolder = true, bool FlushFile = true);
 
 private:
   AnsiString FTarget;

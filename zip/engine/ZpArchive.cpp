@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -407,7 +408,7 @@ void TZpArchive::ExtractFilesEx(const AnsiString& mask, const AnsiString& exclus
 
 void TZpArchive::SyncFolderLater(const AnsiString& folder) {
   if (FExtractRuns > 0) FFoldersToSync.insert(folder);
-  else SyncFolder(folder);
+  else SyncFileSystem(folder);
 }
 
 namespace {
@@ -465,7 +466,12 @@ void TZpArchive::NoteWritten(const AnsiString& folder, const AnsiString& name) {
 
 void TZpArchive::EndExtractRun() {
   if (--FExtractRuns > 0) return;
-  for (const AnsiString& folder : FFoldersToSync) SyncFolder(folder);
+  // One flush per file system makes the data and the names of every file durable together.
+  std::set<dev_t> synced;
+  for (const AnsiString& folder : FFoldersToSync) {
+    struct stat st{};
+    if (::stat(folder.c_str(), &st) == 0 && synced.insert(st.st_dev).second) SyncFileSystem(folder);
+  }
   FFoldersToSync.clear();
   for (auto& [folder, names] : FFolderNames)
     if (names.Handle >= 0) ::close(names.Handle);

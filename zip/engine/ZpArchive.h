@@ -189,8 +189,8 @@ public:
   void DoArchiveItemProgress(TZpArchiveItem* item, uint8_t progress, bool& abort);
   bool DoConfirmProcessItem(TZpArchiveItem* item, TZpProcessType type);
   bool DoConfirmOverwrite(AnsiString& name);
-  // Extraction names its files in these folders; each reaches the disk once, when the outermost
-  // extraction ends, instead of once per file.
+  // Extraction puts its files unflushed in these folders; their file systems are flushed once,
+  // when the outermost extraction ends, instead of each file.
   void SyncFolderLater(const AnsiString& folder);
   // Within an extraction: true when nothing is named name in folder, known without asking the
   // file system. That holds for a folder found empty, as far as the extraction's own files go;

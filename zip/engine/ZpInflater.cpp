@@ -350,7 +350,7 @@ void TZpInflater::AbandonOutput() {
   FDirect = nullptr;
 }
 
-// Copies a match of len bytes from d back; writes up to 16 bytes past the end (the buffer has room).
+// Copies a match of len bytes from d back; writes up to 15 bytes past its end, into the spare room.
 inline void TZpInflater::CopyMatch(uint8_t* op, unsigned d, unsigned len) {
   const uint8_t* src = op - d;
   uint8_t* const stop = op + len;
@@ -403,9 +403,10 @@ void TZpInflater::CodesBlock() {
 // to at least 56 bits without a branch: enough for four primary literal entries, or a length with
 // its distance.
 [[gnu::always_inline]] inline bool TZpInflater::FastLoop() {
-  // A turn moves the input on by at most 21 bytes and reads 8 past where it stands.
-  if (FPadBits != 0 || FInEnd < 32 || FRoom < 258) return false;
-  const std::size_t opLimit = std::min(FRoom - 258, FCounted + CrcChunk);
+  // A turn moves the input on by at most 21 bytes and reads 8 past where it stands. It starts only
+  // where all it can decode ends by FRoom, so that its last copy's overrun stays in the spare bytes.
+  if (FPadBits != 0 || FInEnd < 32 || FRoom < TurnOutput) return false;
+  const std::size_t opLimit = std::min(FRoom - TurnOutput, FCounted + CrcChunk);
   const std::size_t inLimit = FInEnd - 32;
   const uint32_t* lit = FLit.data();
   const uint32_t* dist = FDist.data();

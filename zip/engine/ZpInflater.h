@@ -30,6 +30,8 @@ private:
   static constexpr int LitBits = 11;
   static constexpr int DistBits = 9;
   static constexpr int64_t PairInputMin = 2048;
+  // The most one turn of the fast loop decodes: three literal pairs, then a longest match.
+  static constexpr std::size_t TurnOutput = 3 * 2 + 258;
   void Truncated() const;
   void RefillSlow();
   void Refill();
@@ -53,7 +55,7 @@ private:
   void Count();
   void Flush();
 
-  // Copies a match of len bytes from d back; writes up to 16 bytes past the end (the buffer has room).
+  // Copies a match of len bytes from d back; writes up to 15 bytes past its end, into the spare room.
   static void CopyMatch(uint8_t* op, unsigned d, unsigned len);
   void CodesBlock();
 

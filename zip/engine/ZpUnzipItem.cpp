@@ -53,6 +53,33 @@ TStream& ReadLocalHeader(TZpZipArchive& archive, TZpZipItem& item, TMemoryStream
   return input;
 }
 
+// An item's local header, read and checked against its central record, and the stream its data
+// is to be read from: held, for a small item read together with its header, or the archive's.
+struct TItemData {
+  TMemoryStream Held;
+  TZpZipLocalFileHeader Header;
+  TStream* Input = nullptr;
+};
+
+// Refuses what must not be decoded: an unknown method, a newer version, data shared with another
+// item, a local header that names another item or, where it must know them, other sizes or CRC.
+void OpenItemData(TZpZipArchive& archive, TZpZipItem& item, TItemData& data) {
+  // An unknown method is named; a newer version is only what is left to say.
+  if (!ZpCanDecodeMethod(item.CompressionMethod()))
+    throw EZpZipInvalidMethod(ZpCompressionMethodName(item.CompressionMethod()));
+  if ((item.VersionNeededToExtract() & 0xFF) > MaxVersionNeeded) throw EZpZipVersion();
+  if (item.DataOverlaps()) throw EZpZipOverlapped();
+  data.Input = &ReadLocalHeader(archive, item, data.Held, data.Header);
+  const TZpZipLocalFileHeader& lfh = data.Header;
+  const TZpZipDirectoryFileHeader& cdh = item.ItemInfo();
+  bool same = lfh.FileName == cdh.FileName;
+  // With a data descriptor the local header need not know the CRC and sizes.
+  if (!(cdh.GeneralPurposeBitFlag & ZpFlagDataDescriptor))
+    same = same && lfh.CRC32 == cdh.CRC32 && lfh.CompressedSize == cdh.CompressedSize &&
+           lfh.UncompressedSize == cdh.UncompressedSize;
+  if (!same) throw EZpZipInvalidLFH();
+}
+
 // Runs the item's data from input through its decoder into output and checks the CRC.
 void DecodeOnce(TZpZipArchive& archive, TZpZipItem& item, TStream& input, TStream& output, TZpZDecoder* decryptor) {
   TZpUnzipHelper helper(&input, &output, decryptor);
@@ -81,14 +108,11 @@ bool SignOfWrongPassword(const EZpException& e) {
          dynamic_cast<const EZpReadError*>(&e) || dynamic_cast<const EZpZipInvalidFactor*>(&e);
 }
 
-void Decode(TZpZipArchive& archive, TZpZipItem& item, TStream& output) {
-  // An unknown method is named; a newer version is only what is left to say.
-  if (!ZpCanDecodeMethod(item.CompressionMethod()))
-    throw EZpZipInvalidMethod(ZpCompressionMethodName(item.CompressionMethod()));
-  if ((item.VersionNeededToExtract() & 0xFF) > MaxVersionNeeded) throw EZpZipVersion();
-  TMemoryStream held;
-  TZpZipLocalFileHeader lfh;
-  TStream* input = &ReadLocalHeader(archive, item, held, lfh);
+// Decodes the item into output; data, opened already or not, is used up.
+void Decode(TZpZipArchive& archive, TZpZipItem& item, TStream& output, TItemData& data) {
+  if (!data.Input) OpenItemData(archive, item, data);
+  TStream* input = data.Input;
+  data.Input = nullptr;
   if (!item.IsEncrypted()) {
     DecodeOnce(archive, item, *input, output, nullptr);
     return;
@@ -120,7 +144,7 @@ void Decode(TZpZipArchive& archive, TZpZipItem& item, TStream& output) {
     } catch (const Exception&) {
       throw EZpZipInvalidPassword();  // what was written cannot be taken back
     }
-    input = &ReadLocalHeader(archive, item, held, lfh);
+    input = &ReadLocalHeader(archive, item, data.Held, data.Header);
   }
 }
 
@@ -148,10 +172,13 @@ AnsiString ZpSafeExtractName(const AnsiString& storedName) {
 
 void ZpExtractToStream(TZpZipArchive& archive, TZpZipItem& item, TStream* stream) {
   if (!stream) throw EZpBadStream();
-  Decode(archive, item, *stream);
+  TItemData data;
+  Decode(archive, item, *stream, data);
 }
 
 void ZpExtractToFile(TZpZipArchive& archive, TZpZipItem& item, const AnsiString& name) {
+  // The file system would take the name only up to the NUL: another name than the one stored.
+  if (name.find('\0') != AnsiString::npos) throw EZpZipNulInName();
   AnsiString safe = ZpSafeExtractName(name);
   bool folderEntry = !name.empty() && (name.back() == '/' || name.back() == '\\');
   bool restorePath = archive.ExtractOptions() & eoRestorePath;
@@ -171,6 +198,9 @@ void ZpExtractToFile(TZpZipArchive& archive, TZpZipItem& item, const AnsiString&
     if (ExpandFileName(target).compare(0, root.size(), root) != 0)
       throw EZpException("Cannot extract file - name leaves the target folder");
   }
+  // An item refused is refused before anything is made for it, its folder included.
+  TItemData data;
+  OpenItemData(archive, item, data);
   const AnsiString folder = ExtractFileDir(target);
   // A folder found empty holds only what this extraction put there, so the usual case asks the
   // file system nothing before the file is written; the rename then refuses a name that another
@@ -200,23 +230,28 @@ void ZpExtractToFile(TZpZipArchive& archive, TZpZipItem& item, const AnsiString&
           continue;
         }
         if (existed || folder.empty() || DirectoryExists(folder)) throw EFCreateError::ForFile(target);
+        if (PathExists(folder)) throw EZpFileBlocksFolder();
         if (!createDirs) throw EZpNoSuchDirectory();
         ZpCreateDirectories(folder);
+        // Looked at now, while it holds nothing, the new folder spares the items after this one
+        // their questions too.
+        absent = archive.KnownAbsent(folder, ExtractFileName(target), &folderHandle);
         try {
-          temp = std::make_unique<TTempBeside>(target, &handle);
+          temp = std::make_unique<TTempBeside>(target, &handle, absent ? folderHandle : -1);
         } catch (const EInOutError&) {
           throw EFCreateError::ForFile(target);
         }
       }
       TFileStream out(temp->Name(), handle);
-      Decode(archive, item, out);
+      Decode(archive, item, out, data);
       FileSetDateHandle(out.Handle(), int32_t(uint32_t(item.LastModFileDate()) << 16 | item.LastModFileTime()));
       // A file made here is writable already; only a read-only item needs the mode set.
       if (const int readOnly = int(item.ExternalFileAttributes() & 0xFF) & faReadOnly) FileSetAttr(temp->Name(), readOnly);
+      // Renamed unflushed: whole or absent after a kill already; the run flushes its files at once.
       bool placed = true;
       try {
-        if (absent) placed = temp->CommitIfAbsent(out.Handle(), false);
-        else temp->Commit(out.Handle(), false);
+        if (absent) placed = temp->CommitIfAbsent(out.Handle(), false, false);
+        else temp->Commit(out.Handle(), false, false);
       } catch (const EInOutError& e) {
         throw EWriteError(e.Message());
       }
@@ -240,18 +275,14 @@ void ZpExtractToFile(TZpZipArchive& archive, TZpZipItem& item, const AnsiString&
 }
 
 void ZpTestItem(TZpZipArchive& archive, TZpZipItem& item) {
-  TMemoryStream held;
-  TZpZipLocalFileHeader lfh;
-  ReadLocalHeader(archive, item, held, lfh);
+  TItemData data;
+  OpenItemData(archive, item, data);
+  // A test asks more of the local header than extraction does.
+  const TZpZipLocalFileHeader& lfh = data.Header;
   const TZpZipDirectoryFileHeader& cdh = item.ItemInfo();
-  bool same = lfh.VersionNeededToExtract == cdh.VersionNeededToExtract &&
-              lfh.GeneralPurposeBitFlag == cdh.GeneralPurposeBitFlag && lfh.LastModFileTime == cdh.LastModFileTime &&
-              lfh.LastModFileDate == cdh.LastModFileDate && lfh.FileName == cdh.FileName;
-  // With a data descriptor the local header need not know the CRC and sizes.
-  if (!(cdh.GeneralPurposeBitFlag & ZpFlagDataDescriptor))
-    same = same && lfh.CRC32 == cdh.CRC32 && lfh.CompressedSize == cdh.CompressedSize &&
-           lfh.UncompressedSize == cdh.UncompressedSize;
-  if (!same) throw EZpZipInvalidLFH();
+  if (lfh.VersionNeededToExtract != cdh.VersionNeededToExtract || lfh.GeneralPurposeBitFlag != cdh.GeneralPurposeBitFlag ||
+      lfh.LastModFileTime != cdh.LastModFileTime || lfh.LastModFileDate != cdh.LastModFileDate)
+    throw EZpZipInvalidLFH();
   TZpBitBucketStream bucket(0);
-  Decode(archive, item, bucket);
+  Decode(archive, item, bucket, data);
 }

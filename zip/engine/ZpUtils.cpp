@@ -168,7 +168,10 @@ void ZpCreateDirectories(const AnsiString& path) {
     if (j == AnsiString::npos) j = s.size();
     AnsiString level = s.substr(0, j);
     if (!level.empty() && level.back() != '/' && !ZpDirectoryExists(level)) {
-      if (!CreateDir(level) && !ZpDirectoryExists(level)) throw EZpNoSuchDirectory();
+      if (!CreateDir(level) && !ZpDirectoryExists(level)) {
+        if (PathExists(level)) throw EZpFileBlocksFolder();
+        throw EZpNoSuchDirectory();
+      }
     }
     i = j + 1;
   }

@@ -44,7 +44,7 @@ bool ZpHasWildcards(const AnsiString& name);
 bool ZpIsUtf8BeyondAscii(const AnsiString& name);
 
 bool ZpDirectoryExists(const AnsiString& name);        // false for names with wildcards
-void ZpCreateDirectories(const AnsiString& path);       // level by level; raises EZpNoSuchDirectory
+void ZpCreateDirectories(const AnsiString& path);       // level by level; raises EZpFileBlocksFolder or EZpNoSuchDirectory
 // Each level as found on disk; a missing folder raises EZpException "Path not found", a missing file
 // EZpFileNotFound.
 AnsiString ZpShortPath(const AnsiString& path);

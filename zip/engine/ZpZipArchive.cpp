@@ -44,11 +44,43 @@ bool AtZip64Records(TStream& stream) {
   return sig == ZpZip64EndSignature || sig == ZpZip64LocatorSignature;
 }
 
+// Marks the items whose data shares bytes with another's. An item spans at least its local
+// header's fixed part and its compressed data, whatever its local header says of its name and
+// extra field, so well-formed archives have no overlap by this measure, nor do the neighbours of
+// an item whose local header lies about its name.
+void MarkOverlappedItems(const std::vector<TZpZipItem*>& items) {
+  struct TSpan {
+    int64_t Disk, Start, End;
+    TZpZipItem* Item;
+  };
+  std::vector<TSpan> spans;
+  spans.reserve(items.size());
+  for (TZpZipItem* item : items) {
+    const int64_t start = item->RelativeOffset();
+    spans.push_back({item->DiskNumberStart(), start, start + ZpLocalHeaderSize + item->CompressedSize(), item});
+  }
+  std::sort(spans.begin(), spans.end(),
+            [](const TSpan& a, const TSpan& b) { return a.Disk != b.Disk ? a.Disk < b.Disk : a.Start < b.Start; });
+  // Against the span reaching furthest so far: whatever overlaps an earlier one overlaps it or
+  // was marked with it.
+  const TSpan* furthest = nullptr;
+  for (const TSpan& s : spans) {
+    if (furthest && furthest->Disk == s.Disk && s.Start < furthest->End) {
+      s.Item->SetDataOverlaps(true);
+      furthest->Item->SetDataOverlaps(true);
+    }
+    if (!furthest || furthest->Disk != s.Disk || s.End > furthest->End) furthest = &s;
+  }
+}
+
 }  // namespace
 
-// A name flagged UTF-8 is kept as its bytes, as file names are on this system.
+// A name flagged UTF-8 is kept as its bytes, as file names are on this system. So is one in UTF-8
+// beyond ASCII without the flag: writers on this platform store names so, and names in the OEM
+// code page hardly ever read as UTF-8.
 AnsiString TZpZipItem::FileName() const {
-  if (FItemInfo.GeneralPurposeBitFlag & ZpFlagUtf8Name) return FItemInfo.FileName;
+  if ((FItemInfo.GeneralPurposeBitFlag & ZpFlagUtf8Name) || ZpIsUtf8BeyondAscii(FItemInfo.FileName))
+    return FItemInfo.FileName;
   return OemToAnsi(FItemInfo.FileName);
 }
 
@@ -248,6 +280,9 @@ void TZpZipArchive::LoadArchive() {
     DoArchiveProgress(ZpPercentage(read, total), abort);
     if (abort) throw EZpUserAbort();
   }
+  std::vector<TZpZipItem*> loaded(static_cast<std::size_t>(Count()));
+  for (int i = 0; i < Count(); ++i) loaded[std::size_t(i)] = ZipItems(i);
+  MarkOverlappedItems(loaded);
   if (FHasStub && lowestOffset > 0) FStubSize = lowestOffset;
   else FHasStub = false;
   bool abort = false;
@@ -415,10 +450,14 @@ void TZpZipArchive::SaveArchive() {
   FIsSpanned = spanned;
   FFooter = footer;
 
-  // 7. Carry out the marks in the list.
+  // 7. Carry out the marks in the list. Each item written has a copy of its data of its own now.
   for (int i = Count() - 1; i >= 0; --i) {
-    if (Items(i)->Action() == aaDelete) FItemList.Delete(i);
-    else Items(i)->SetAction(aaUnchanged);
+    if (Items(i)->Action() == aaDelete) {
+      FItemList.Delete(i);
+    } else {
+      Items(i)->SetAction(aaUnchanged);
+      ZipItems(i)->SetDataOverlaps(false);
+    }
   }
   bool abort = false;
   DoArchiveProgress(100, abort);

@@ -60,9 +60,14 @@ public:
   void SaveCDHToStream(TStream& stream) const { FItemInfo.SaveToStream(stream); }
   // A local header made from the central fields.
   void SaveLFHToStream(TStream& stream) const;
+  // Set on load where the item's data shares bytes with another item's, as in archives built to
+  // expand one stored piece many times over: such an item is not extracted.
+  bool DataOverlaps() const { return FDataOverlaps; }
+  void SetDataOverlaps(bool v) { FDataOverlaps = v; }
 
 private:
   TZpZipDirectoryFileHeader FItemInfo;
+  bool FDataOverlaps = false;
 };
 
 class TZpZipArchive : public TZpArchive {

@@ -417,12 +417,13 @@ TEST(ZipReaderRoundTrip, ExtractionNeverLeavesItsFolder) {
   failures = ExtractAll(dir / "evil.zip", dir / "clash");
   EXPECT_EQ(failures.size(), 1u);
   EXPECT_TRUE(fs::is_directory(dir / "clash/ok/in.txt"));
-  // A file where a folder must go fails the folder and the item in it, and stays as it was.
+  // A file where a folder must go fails the folder and the item in it, says so, and stays as it was.
   WriteFile(dir / "blocked/ok", "mine");
   failures = ExtractAll(dir / "evil.zip", dir / "blocked");
   ASSERT_EQ(failures.size(), 2u);
-  for (auto& f : failures) EXPECT_EQ(f.Code, 19) << f.Name;
+  for (auto& f : failures) EXPECT_EQ(f.Code, ZpText::FileBlocksFolder) << f.Name;
   EXPECT_EQ(ReadFile(dir / "blocked/ok"), "mine");
+  EXPECT_EQ(EZpFileBlocksFolder().Message(), "Cannot extract file - a file stands where its folder goes");
   // Without folder creation a missing folder is an item failure.
   {
     std::vector<TFailure> f;

@@ -79,7 +79,7 @@ TEST(ZpUtils, FoldersSearchesAndTemporaryNames) {
   ZpCreateDirectories(dir / "x/y/z");
   EXPECT_TRUE(ZpDirectoryExists(dir / "x/y/z"));
   ziptest::WriteFile(dir / "file", "");
-  EXPECT_THROW(ZpCreateDirectories(dir / "file/below"), EZpNoSuchDirectory);
+  EXPECT_THROW(ZpCreateDirectories(dir / "file/below"), EZpFileBlocksFolder);
 
   EXPECT_EQ(ZpShortPath(dir / "sub/b.txt"), dir / "sub/b.txt");
   EXPECT_THROW(ZpShortPath(dir / "nope/b.txt"), EZpException);

@@ -174,6 +174,22 @@ TEST_F(ZipServiceTest, UnzipsFlatAndReturnsTheFilesWritten) {
   EXPECT_FALSE(Unzip(dir / "arc.zip", absent));  // an older file of the name is not the item
 }
 
+// The road of a HOT archive made on Linux: Info-ZIP stores "HOT ete.txt" with accents in UTF-8
+// and no flag; it is unzipped under that name, and its result zipped back is read by a peer as
+// "Split_" and the same name.
+TEST_F(ZipServiceTest, AccentedNamesFromLinuxZipSurviveTheRoad) {
+  const std::string name = "HOT \xC3\xA9t\xC3\xA9.txt";
+  WriteFile(dir / ("src/" + name), HotText(300));
+  ASSERT_EQ(Shell("cd " + Quote(dir / "src") + " && zip -q ../linux.zip " + Quote(name)), 0);
+  TStringList files;
+  ASSERT_TRUE(Unzip(dir / "linux.zip", files));
+  EXPECT_EQ(Names(files), (std::vector<std::string>{Unzipped(name)}));
+  EXPECT_EQ(ReadFile(Unzipped(name)), HotText(300));
+  WriteFile(dir / ("out/Split_" + name), HotText(200));
+  ASSERT_TRUE(Zip(List({dir / ("out/Split_" + name)}), dir / "Split_linux.zip", "pw"));
+  EXPECT_EQ(PyList(dir / "Split_linux.zip", "pw"), "Split_HOT \xC3\xA9t\xC3\xA9.txt 200 1\n");
+}
+
 TEST_F(ZipServiceTest, ItemsThatFailMakeTheUnzipFail) {
   WriteFile(dir / "src/a.hot", HotText(3000));
   WriteFile(dir / "src/b.hot", HotText(2000));
