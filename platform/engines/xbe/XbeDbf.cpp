@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,6 +199,10 @@ TDbfFile::TDbfFile(const std::string& path, TOpenMode mode) : FMode(mode) {
     }
     openMemo();
     Sync();
+    if (mode == TOpenMode::Exclusive) {
+      void* map = mmap(nullptr, kHeaderWritten, PROT_READ | PROT_WRITE, MAP_SHARED, FFd, 0);
+      if (map != MAP_FAILED) FHeaderMap = static_cast<unsigned char*>(map);
+    }
   } catch (...) {
     if (FMemoFd >= 0) close(FMemoFd);
     close(FFd);
@@ -211,6 +216,7 @@ TDbfFile::~TDbfFile() {
       Flush(false);
     } catch (...) {
     }
+  if (FHeaderMap) munmap(FHeaderMap, kHeaderWritten);
   if (FMemoFd >= 0) close(FMemoFd);
   close(FFd);  // also drops this open table's locks, and only those
 }
@@ -463,7 +469,19 @@ uint32_t TDbfFile::AppendRecord(std::string_view record) {
   }
   FHeaderOwed = false;
   ++FShare->Generation;
-  if (wasValid) FCacheGeneration = FShare->Generation;  // no record it holds changed
+  // No record the cache holds changed, and the new one is what a read of it would find: the data
+  // set's look at the record it just posted costs no read.
+  const char* rec = FScratch.data();
+  if (wasValid && n == FCacheFirst + FCacheCount && (FCache.size() + size) <= kCacheBytes) {
+    FCache.resize(FCache.size() + size);
+    std::memcpy(FCache.data() + FCache.size() - size, rec, size);
+    ++FCacheCount;
+  } else {
+    FCache.assign(rec, rec + size);
+    FCacheFirst = n;
+    FCacheCount = 1;
+  }
+  FCacheGeneration = FShare->Generation;
   return n;
 }
 
@@ -484,7 +502,8 @@ void TDbfFile::writeHeader(uint32_t count, uint32_t rewritten) {
     PutLe32(h + kRewrittenAt, rewritten);
     PutLe32(h + kRewrittenCounterAt, counter);
   }
-  WriteAt(FFd, h, kHeaderWritten, 0);
+  if (FHeaderMap) std::memcpy(FHeaderMap, h, kHeaderWritten);
+  else WriteAt(FFd, h, kHeaderWritten, 0);
   std::memcpy(FHeader, h, sizeof h);
   // What this engine wrote is no news to it.
   TTableShare& s = *FShare;

@@ -156,6 +156,9 @@ private:
   std::shared_ptr<TTableShare> FShare;
   TOpenMode FMode;
   int FFd = -1;
+  // A table held exclusively keeps its header's first bytes mapped: an append then costs one
+  // write, and the count it stores is in the system's cache as surely as a written one.
+  unsigned char* FHeaderMap = nullptr;
   int FMemoFd = -1;
   uint32_t FMemoBlockSize = 512;
   std::vector<uint32_t> FLocks;
