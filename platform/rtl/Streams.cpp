@@ -25,7 +25,15 @@ void TStream::ReadBuffer(void* buffer, int64_t count) {
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
-  if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+  if (count != 0 && Write(buffer, count) != count) {
+    const AnsiString why = WriteFailure();
+    throw EWriteError(why.empty() ? AnsiString("Stream write error") : why);
+  }
+}
+
+AnsiString TFileStream::WriteFailure() const {
+  if (FWriteErrno == 0) return AnsiString();
+  return "Cannot write " + FFileName + ": " + std::strerror(FWriteErrno);
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
@@ -160,7 +168,10 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
   while (done < count) {
     ssize_t n = ::write(FHandle, p + done, static_cast<std::size_t>(count - done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      FWriteErrno = n < 0 ? errno : 0;
+      break;
+    }
     done += n;
   }
   FPosition += done;

@@ -25,6 +25,8 @@ public:
   void WriteBuffer(const void* buffer, int64_t count);
   // Copies count bytes from source's position (count 0: the whole source from its start).
   int64_t CopyFrom(TStream& source, int64_t count);
+  // After a short Write: the file and the system's reason, where the stream knows them; else empty.
+  virtual AnsiString WriteFailure() const { return AnsiString(); }
 };
 
 // Open modes and share modes keep the run-time's values; they are or-ed together.
@@ -61,9 +63,12 @@ public:
   const AnsiString& FileName() const { return FFileName; }
   int Handle() const { return FHandle; }
 
+  AnsiString WriteFailure() const override;
+
 private:
   AnsiString FFileName;
   int FHandle = -1;
+  int FWriteErrno = 0;  // why the last short write stopped
   int64_t FPosition = 0;
   bool FRegular = false;
   uint64_t FShareKey = 0;

@@ -172,15 +172,15 @@ TEST_F(RoadAgainTest, AFullOrReadOnlyFolderFailsTheRunAndTheNextRunWorks) {
     bool zip;
     const char* folder;
     bool readOnly;
-    bool reasonTold = true;  // the zip service does not yet tell why its writes fail
+    bool reasonTold = true;
   } cases[] = {
       {"plain: the split into a full Outbound", false, "Outbound", false},
       {"plain: the split into a read-only Outbound", false, "Outbound", true},
       {"plain: the input's move into a full Processd", false, "Processd", false},
       {"plain: the input's move into a read-only Processd", false, "Processd", true},
-      {"zip: the extraction into a full Unzipped", true, "Unzipped", false, false},
+      {"zip: the extraction into a full Unzipped", true, "Unzipped", false},
       {"zip: the extraction into a read-only Unzipped", true, "Unzipped", true},
-      {"zip: the split archive into a full Outbound", true, "Outbound", false, false},
+      {"zip: the split archive into a full Outbound", true, "Outbound", false},
       {"zip: the split archive into a read-only Outbound", true, "Outbound", true},
       {"zip: the archive's move into a full Processd", true, "Processd", false},
   };

@@ -43,3 +43,10 @@ void ZpConvertCurrentException(TZpErrorClass& errorClass, int& errorCode) {
     errorCode = 0;
   }
 }
+
+void ThrowStreamFull(const TStream& Output) {
+  EZpZipStreamFull e;
+  const AnsiString why = Output.WriteFailure();
+  if (!why.empty()) e.SetMessage(e.Message() + ": " + why);
+  throw e;
+}

@@ -6,6 +6,7 @@
 
 #include "platform/rtl/AnsiString.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Streams.h"
 
 // Ids of the engine's string table that the exceptions and prompts use.
 namespace ZpText {
@@ -86,6 +87,8 @@ QUORVEX_ZP_EXCEPTION(EZpUserAbort, ZpText::UserAbort);
 QUORVEX_ZP_EXCEPTION(EZpZipBadSpanStream, ZpText::ZipBadSpanStream);
 QUORVEX_ZP_EXCEPTION(EZpZipSpanOverwrite, ZpText::ZipSpanOverwrite);
 QUORVEX_ZP_EXCEPTION(EZpZipStreamFull, ZpText::ZipStreamFull);
+// Raises EZpZipStreamFull for a short write to Output, with the system's reason where it is known.
+[[noreturn]] void ThrowStreamFull(const TStream& Output);
 QUORVEX_ZP_EXCEPTION(EZpNoSuchDirectory, ZpText::NoSuchDirectory);
 QUORVEX_ZP_EXCEPTION(EZpZipInflateBlock, ZpText::ZipInflateBlock);
 QUORVEX_ZP_EXCEPTION(EZpBadStream, ZpText::BadStream);

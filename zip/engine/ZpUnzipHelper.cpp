@@ -49,7 +49,7 @@ void TZpUnzipHelper::CountOutput(const uint8_t* data, int64_t count) {
 }
 
 void TZpUnzipHelper::PutOutput(const uint8_t* data, int64_t count) {
-  if (count > 0 && FOutput->Write(data, count) != count) throw EZpZipStreamFull();
+  if (count > 0 && FOutput->Write(data, count) != count) ThrowStreamFull(*FOutput);
 }
 
 void TZpUnzipHelper::WriteOutput(const uint8_t* data, int64_t count) {

@@ -32,7 +32,7 @@ void TZpZipHelper::WriteOut(const uint8_t* data, int64_t count) {
     FEncryptor->EncodeBuffer(FCryptBuffer.data(), FCryptBuffer.size());
     data = FCryptBuffer.data();
   }
-  if (FOutput->Write(data, count) != count) throw EZpZipStreamFull();
+  if (FOutput->Write(data, count) != count) ThrowStreamFull(*FOutput);
   FCompressedSize += count;
 }
 

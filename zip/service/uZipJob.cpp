@@ -1,5 +1,7 @@
 #include "zip/service/uZipJob.h"
 
+#include <exception>
+
 #include "framework/base/uFileUtils.h"
 #include "framework/base/uMessageDialog.h"
 #include "framework/base/uStringUtils.h"
@@ -126,6 +128,25 @@ void TZipJob::WireKit() {
                                       int code) { ItemFailure(item, type, cls, code); };
 }
 
+namespace {
+
+// The message of the exception being handled, where the engine reports a failure from within its
+// handler; empty elsewhere.
+AnsiString CurrentFailure() {
+  if (!std::current_exception()) return AnsiString();
+  try {
+    throw;
+  } catch (const Exception& e) {
+    return e.Message();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+  }
+  return AnsiString();
+}
+
+}  // namespace
+
 void TZipJob::SetStatus(const AnsiString& text) {
   if (OnStatus) OnStatus(text);
 }
@@ -135,7 +156,10 @@ int TZipJob::Run() { return IsUnzip ? RunUnzip() : RunZip(); }
 void TZipJob::ItemFailure(TZpArchiveItem* Item, TZpProcessType ProcessType, TZpErrorClass ErrorClass, int ErrorCode) {
   const AnsiString name = Item ? Item->FileName() : AnsiString();
   if (ProcessType == ptExtract) {
-    if (FFirstFailedItem.empty()) FFirstFailedItem = name.empty() ? AnsiString("?") : name;
+    if (FFirstFailedItem.empty()) {
+      FFirstFailedItem = name.empty() ? AnsiString("?") : name;
+      FFirstFailure = CurrentFailure();
+    }
     FFailed.insert(name);
     return;
   }
@@ -197,8 +221,9 @@ int TZipJob::FailUnzip() {
   for (int i = 0; i < FWritten.Count(); ++i) DeleteOneFile(FWritten[i], false);
   FWritten.Clear();
   FWrittenSet.clear();
-  ShowMessageDialog(Formatted(LoadResString(ZipServiceText::ItemNotUnzipped), {FFirstFailedItem, ZipName}),
-                    TMsgDlgType::mtWarning, mbOKOnly);
+  AnsiString text = Formatted(LoadResString(ZipServiceText::ItemNotUnzipped), {FFirstFailedItem, ZipName});
+  if (!FFirstFailure.empty()) text += "\r" + FFirstFailure;
+  ShowMessageDialog(text, TMsgDlgType::mtWarning, mbOKOnly);
   return mrCancel;
 }
 
@@ -222,6 +247,7 @@ int TZipJob::RunUnzip() {
 
   FFailed.clear();
   FFirstFailedItem.clear();
+  FFirstFailure.clear();
   FWritten.Clear();
   FWrittenSet.clear();
   if (RestorePaths) FKit->SetExtractOptions(FKit->ExtractOptions() | eoCreateDirs | eoRestorePath);
@@ -326,7 +352,17 @@ int TZipJob::RunZip() {
 
   SetStatus(kCompletedAdding);
   LetMessagesRun();
-  FKit->SaveArchive();
+  try {
+    FKit->SaveArchive();
+  } catch (const EZpUserAbort&) {
+    throw;
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    // The engine's text names the file it could not write and why, not the archive meant.
+    ShowMessageDialog(e.Message() + ":\r" + ZipName, TMsgDlgType::mtError, mbOKOnly);
+    return mrCancel;
+  }
   FKit->CloseArchive();
   // Saved whole: the archive stands even when an item failed, with the log that names it.
   if (temp) {

@@ -84,6 +84,7 @@ private:
   std::unique_ptr<TZpZipKit> FKit;
   bool FAddFailed = false;
   AnsiString FFirstFailedItem;
+  AnsiString FFirstFailure;  // why it failed, as the engine said
   std::set<AnsiString> FFailed;    // stored names of items whose extraction failed
   TStringList FWritten;            // files extracted by this run, in order
   std::unordered_set<AnsiString> FWrittenSet;  // the same, for lookups
