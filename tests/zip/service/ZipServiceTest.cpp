@@ -200,7 +200,8 @@ TEST_F(ZipServiceTest, ItemsThatFailMakeTheUnzipFail) {
     TStringList files;
     EXPECT_FALSE(Unzip(dir / "locked.zip", files, password)) << password;
     EXPECT_EQ(files.Count(), 0);
-    EXPECT_EQ(LastDialogMessage(), "Unable to unzip a.hot from:\r" + (dir / "locked.zip"));
+    EXPECT_EQ(LastDialogMessage(),
+              "Unable to unzip a.hot from:\r" + (dir / "locked.zip") + "\rCannot extract file - invalid password");
     EXPECT_FALSE(fs::exists(Unzipped("b.hot")));
   }
   TStringList files;
