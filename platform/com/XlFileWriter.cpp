@@ -124,7 +124,7 @@ void TWriter::writeStyle(const TXlStyle& s, uint32_t index) {
 void TWriter::writeCell(const TXlSheetData& sheet, size_t i, int r, int c, const TXlCell* cell, uint32_t implied) {
   auto link = sheet.Links.find({r, c});
   auto merge = sheet.Merges.find({r, c});
-  bool empty = !cell || cell->Value.IsEmpty();
+  bool empty = !cell || (cell->Value.IsEmpty() && cell->Formula.empty());
   uint32_t style = cell ? cell->Style : implied;
   if (empty && style == implied && link == sheet.Links.end() && merge == sheet.Merges.end()) return;
   auto where = [&] { return "cell " + cellName(r, c) + " of sheet '" + WideToUtf8(sheet.Name) + "'"; };
@@ -139,8 +139,9 @@ void TWriter::writeCell(const TXlSheetData& sheet, size_t i, int r, int c, const
     const TXlLink& l = link->second;
     o += " ss:HRef=\"" + escape(l.Address, where) + (l.SubAddress.empty() ? "" : "#" + escape(l.SubAddress, where)) + "\"";
   }
+  if (cell && !cell->Formula.empty()) o += " ss:Formula=\"" + escape(cell->Formula, where) + "\"";
   o += ">";
-  if (!empty) {
+  if (cell && !cell->Value.IsEmpty()) {
     const OleVariant& v = cell->Value;
     if (v.IsNumber()) o += "<Data ss:Type=\"Number\">" + XlNumberText(v.AsDouble()) + "</Data>";
     else if (v.VType() == VT_BOOL) o += std::string("<Data ss:Type=\"Boolean\">") + (v.AsBool() ? "1" : "0") + "</Data>";

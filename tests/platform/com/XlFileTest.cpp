@@ -148,7 +148,9 @@ TEST_F(XlFileTest, SheetNamesAreCheckedAsTheNameSetterChecksThem) {
   };
   EXPECT_THROW(LoadSpreadsheetML(write("in.xml", sheets({"Data", "DATA"}))), EAutoServerError);
   EXPECT_THROW(LoadSpreadsheetML(write("in.xml", sheets({"a/b"}))), EAutoServerError);
-  EXPECT_THROW(LoadSpreadsheetML(write("in.xml", sheets({std::string(32, 'x')}))), EAutoServerError);
+  // Longer names than the server gives are another program's, and kept; past 255 the file is damaged.
+  EXPECT_EQ(LoadSpreadsheetML(write("in.xml", sheets({std::string(40, 'x')})))[0].Name, WideString(40, L'x'));
+  EXPECT_THROW(LoadSpreadsheetML(write("in.xml", sheets({std::string(256, 'x')}))), EAutoServerError);
   std::vector<std::string> many;
   for (int i = 0; i <= XlMaxSheets; ++i) many.push_back("S" + std::to_string(i));
   EXPECT_THROW(LoadSpreadsheetML(write("in.xml", sheets(many))), EAutoServerError);

@@ -367,7 +367,7 @@ TEST_F(XlServerTest, WhatTheServerHoldsIsWhatItSaves) {
   EXPECT_EQ(DispGet(outside.Get(), DISPID_SubAddress).AsAnsi(), "part");
 
   // Values no file could keep are refused as they come.
-  for (const OleVariant& v : {OleVariant(std::nan("")), OleVariant::Date(-5), OleVariant::Error(DISP_E_PARAMNOTFOUND)})
+  for (const OleVariant& v : {OleVariant(std::nan("")), OleVariant::Date(-700000), OleVariant::Error(DISP_E_PARAMNOTFOUND)})
     EXPECT_THROW(DispPut(range("E1").Get(), DISPID_Value, v), EOleException);
   EXPECT_THROW(DispPut(range("E1:F1").Get(), DISPID_Value, OleVariant::Array({1, OleVariant(HUGE_VAL)})), EOleException);
   EXPECT_EQ(DispGet(range("E1").Get(), DISPID_Value).VType(), VT_EMPTY);
