@@ -94,11 +94,7 @@ WideString XlSheetNameKey(const WideString& name) {
   // Letter case by the Unicode tables, whatever the program's own locale; the C locale knows only ASCII.
   static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
   WideString key(name);
-  for (wchar_t& c : key) {
-    c = unicode ? towupper_l(wint_t(c), unicode) : towupper(wint_t(c));
-    // Final sigma folds with the others, as Greek names compare.
-    if (c == L'\u03C2') c = L'\u03A3';
-  }
+  for (wchar_t& c : key) c = wchar_t(unicode ? towupper_l(wint_t(c), unicode) : towupper(wint_t(c)));
   return key;
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/com/ConnectionPoints.h"
+#include "platform/com/XlFile.h"
 #include "platform/com/XlServer.h"
 
 namespace {
@@ -117,6 +118,22 @@ TEST_F(XlServerTest, SheetsComeAndGoAndStaleReferencesFailCleanly) {
   EXPECT_THROW(DispPut(added.Get(), DISPID_Name, "a/b"), EOleException);
   DispPut(added.Get(), DISPID_Name, "Totals");
   EXPECT_EQ(DispGet(sheets.Get(), DISPID_Item, {"TOTALS"}).AsDispatch().Get(), added.Get());
+  // Letters outside Latin-1 keep names apart: an unknown name finds no sheet.
+  DispPut(sheet.Get(), DISPID_Name, OleVariant(WideString(L"Лист1")));
+  DispPut(added.Get(), DISPID_Name, OleVariant(WideString(L"Дата1")));
+  EXPECT_EQ(DispGet(added.Get(), DISPID_Name).AsWide(), L"Дата1");
+  EXPECT_EQ(DispGet(sheets.Get(), DISPID_Item, {OleVariant(WideString(L"дата1"))}).AsDispatch().Get(), added.Get());
+  EXPECT_THROW(DispGet(sheets.Get(), DISPID_Item, {OleVariant(WideString(L"Мира1"))}), EOleException);
+  EXPECT_THROW(DispPut(added.Get(), DISPID_Name, OleVariant(WideString(L"ЛИСТ1"))), EOleException);
+  // An address may name its own sheet, whole columns or whole rows; another sheet's is refused.
+  EXPECT_EQ(DispGet(DispGet(added.Get(), DISPID_Range, {OleVariant(WideString(L"'Дата1'!B2"))}).AsDispatch().Get(),
+                    DISPID_Address).AsAnsi(), "$B$2");
+  EXPECT_EQ(DispGet(DispGet(added.Get(), DISPID_Range, {"A:B"}).AsDispatch().Get(), DISPID_Count).AsDouble(),
+            2.0 * XlMaxRows);
+  EXPECT_EQ(DispGet(DispGet(added.Get(), DISPID_Range, {"$3:3"}).AsDispatch().Get(), DISPID_Count).AsDouble(),
+            double(XlMaxColumns));
+  EXPECT_THROW(DispGet(added.Get(), DISPID_Range, {OleVariant(WideString(L"Лист1!A1"))}), EOleException);
+  for (const char* bad : {"A", "1", "A:1", "XFE:XFE", "0:0"}) EXPECT_THROW(DispGet(added.Get(), DISPID_Range, {bad}), EOleException) << bad;
 
   TComPtr<IDispatch> cell = DispGet(added.Get(), DISPID_Range, {"A1"}).AsDispatch();
   OleCheck(added.Query<_Worksheet>(IID__Worksheet)->Delete(0));
