@@ -589,7 +589,7 @@ Variant TXbQuery::rowValue(int32_t row, TField* field) {
     case ftBoolean: return Variant(fixed(int16_t(0)) != 0);
     case ftDate: {
       int32_t day = fixed(int32_t(0));
-      return day ? Variant::FromDate(double(day - DateDelta)) : Variant::Null();
+      return day ? Variant::FromDate(DayNumberToDate(day)) : Variant::Null();
     }
     default: return Variant::Null();
   }

@@ -317,15 +317,21 @@ Variant TBooleanField::AsVariant() const {
   return GetData(&v) ? Variant(v != 0) : Variant::Null();
 }
 
+int32_t DateToDayNumber(TDateTime value) {
+  double day = std::floor(value) + DateDelta;
+  if (!(day >= INT32_MIN && day <= INT32_MAX)) throw EDatabaseError("A date outside the calendar cannot be stored");
+  return static_cast<int32_t>(day);
+}
+
 TDateField::TDateField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftDate); }
 
 TDateTime TDateField::AsDateTime() const {
   int32_t day = 0;
-  return GetData(&day) ? double(day - DateDelta) : 0.0;
+  return GetData(&day) ? DayNumberToDate(day) : 0.0;
 }
 
 void TDateField::SetAsDateTime(TDateTime value) {
-  int32_t day = static_cast<int32_t>(std::floor(value)) + DateDelta;
+  int32_t day = DateToDayNumber(value);
   SetData(&day);
 }
 
@@ -333,7 +339,7 @@ AnsiString TDateField::AsString() const {
   int32_t day = 0;
   // Day 0 is what an impossible stored date reads as: there is a value, but no date to show.
   if (!GetData(&day) || day <= 0) return AnsiString();
-  return DateToStr(double(day - DateDelta));
+  return DateToStr(DayNumberToDate(day));
 }
 
 void TDateField::SetAsString(const AnsiString& value) {
@@ -343,7 +349,7 @@ void TDateField::SetAsString(const AnsiString& value) {
 
 Variant TDateField::AsVariant() const {
   int32_t day = 0;
-  return GetData(&day) ? Variant::FromDate(double(day - DateDelta)) : Variant::Null();
+  return GetData(&day) ? Variant::FromDate(DayNumberToDate(day)) : Variant::Null();
 }
 
 TBlobField::TBlobField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftBlob); }

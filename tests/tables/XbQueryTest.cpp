@@ -352,6 +352,24 @@ TEST(ServerParamStreamTest, RecordLayoutPerParameter) {
   EXPECT_EQ(s.Position(), 0);
 }
 
+// Day numbers at the ends of 32 bits come and go without overflow; a date no day number holds is
+// refused when sent.
+TEST(ServerParamStreamTest, DayNumbersFarOutsideTheCalendar) {
+  TParams params;
+  TParam& p = *params.CreateParam(ftDate, "D", ptInput);
+  for (int32_t day : {INT32_MIN, INT32_MAX, 1}) {
+    SetParamValueBytes(p, AnsiString(reinterpret_cast<const char*>(&day), 4));
+    EXPECT_EQ(p.Value().AsDateTime(), double(day) - DateDelta);
+    AnsiString back = ParamValueBytes(p);
+    ASSERT_EQ(back.size(), 4u);
+    int32_t again = 0;
+    std::memcpy(&again, back.data(), 4);
+    EXPECT_EQ(again, day);
+  }
+  p.SetValue(Variant::FromDate(1e300));
+  EXPECT_THROW(ParamValueBytes(p), EDatabaseError);
+}
+
 TEST_F(XbQueryTest, ServerProceduresWithEveryTypeAndTheirErrors) {
   TServerSide side;
   TXbServerDLL proc(nullptr);
