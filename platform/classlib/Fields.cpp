@@ -40,7 +40,8 @@ std::vector<AnsiString> SplitFieldNames(const AnsiString& names) {
   return out;
 }
 
-TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
+// A field refers to no other component: a data set's thousands of fields need not hear its notices.
+TField::TField(TComponent* AOwner) : TComponent(AOwner) { IgnoreNotices(); }
 
 TField::~TField() {
   if (FDataSet) FDataSet->removeField(this);
@@ -62,7 +63,10 @@ void TField::SetFieldName(const AnsiString& value) {
     if (TField* other = FDataSet->FindField(value); other && other != this)
       throw EDatabaseError("Duplicate field name '%s'", {value});
   FFieldName = value;
-  if (FDataSet) FDataSet->DataEvent(deFieldListChange);
+  if (FDataSet) {
+    FDataSet->fieldRenamed();
+    FDataSet->DataEvent(deFieldListChange);
+  }
 }
 
 bool TField::GetData(void* buffer) const {
