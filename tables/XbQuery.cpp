@@ -261,6 +261,11 @@ void TXbQuery::prepareAndOpen() {
     releaseHandle();
     error("Error while reading stream");
   }
+  if (o.FieldCount > XbWire::MaxFields) {
+    releaseHandle();
+    error("The statement has " + IntToStr(o.FieldCount) + " fields; at most " + IntToStr(XbWire::MaxFields) +
+          " are read");
+  }
   FRowCount = o.RecordCount;
   FFieldCount = o.FieldCount;
   FRecordSize = o.RecordSize;

@@ -370,6 +370,34 @@ TEST(ServerParamStreamTest, DayNumbersFarOutsideTheCalendar) {
   EXPECT_THROW(ParamValueBytes(p), EDatabaseError);
 }
 
+// A statement's fields and a procedure answer's parameters are counted against their limits before
+// anything is made for them.
+TEST_F(XbQueryTest, FieldAndParameterCountsHaveALimit) {
+  for (int fields : {3, XbWire::MaxFields + 1}) {
+    TServerSide side("fields:0802:" + std::to_string(fields));
+    TXbQuery q(nullptr);
+    q.SetDatabaseName(Dir->path.substr(0, Dir->path.size() - 1));
+    q.SetXbConnection(&side.Connection);
+    q.SetAccessMethod(amServer);
+    q.SetSQL("SELECT 1 AS F1");
+    if (fields == 3) {
+      q.Open();
+      EXPECT_EQ(q.FieldCount(), 3);
+      EXPECT_EQ(q.FieldByName("f3")->FieldNo(), 3);
+      q.Close();
+      EXPECT_EQ(q.FieldCount(), 0);
+    } else {
+      EXPECT_EQ(RaisedMessage([&] { q.Open(); }), "The statement has 32768 fields; at most 32767 are read");
+      EXPECT_FALSE(q.Active());
+    }
+  }
+  AnsiString answer = "0000" + AnsiString(255, ' ');
+  for (int i = 0; i <= XbWire::MaxProcParams; ++i) answer += "000000010302P                   x";
+  TParams params;
+  EXPECT_EQ(RaisedMessage([&] { ReadProcAnswer(answer, params); }),
+            "The procedure answer has more than 1048576 parameters");
+}
+
 TEST_F(XbQueryTest, ServerProceduresWithEveryTypeAndTheirErrors) {
   TServerSide side;
   TXbServerDLL proc(nullptr);
