@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -54,8 +56,10 @@ private:
     }
     return out;
   }
+  // A write that fails says why (a full disk, a size limit) at once; the temporary file goes.
   void put(const std::string& s) {
-    if (std::fwrite(s.data(), 1, s.size(), FOut) != s.size()) FFailed = true;
+    if (std::fwrite(s.data(), 1, s.size(), FOut) != s.size())
+      fileError("Cannot save '" + FFileName + "': " + std::strerror(errno) + ".");
   }
   std::string styleName(uint32_t fileIndex) const { return fileIndex ? "s" + std::to_string(fileIndex) : "Default"; }
   void collectStyles();

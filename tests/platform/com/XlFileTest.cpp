@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <filesystem>
@@ -240,4 +243,29 @@ TEST_F(XlFileTest, SheetNamesCompareByTheirWideLetters) {
   EXPECT_EQ(XlSheetNameKey(L"лист1"), XlSheetNameKey(L"ЛИСТ1"));
   EXPECT_EQ(XlSheetNameKey(L"ωμέγας"), XlSheetNameKey(L"ΩΜΈΓΑΣ"));
   EXPECT_EQ(XlSheetNameKey(L"Café"), XlSheetNameKey(L"CAFÉ"));
+}
+
+// A save that cannot be written whole says why, and leaves the file that was there.
+TEST_F(XlFileTest, AFailedSaveGivesTheReason) {
+  TXlSheetData sheet;
+  sheet.Name = L"S";
+  for (int r = 1; r <= 20000; ++r) sheet.CellAt(r, 1).Value = OleVariant(WideString(L"a cell text long enough to fill"));
+  AnsiString target = write("out.xml", "old");
+  struct rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  struct rlimit small = old;
+  small.rlim_cur = 64 << 10;
+  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::string message;
+  try {
+    SaveSpreadsheetML(target, {&sheet});
+  } catch (const EAutoServerError& e) {
+    message = e.Message();
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+  EXPECT_EQ(read(target), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 }
