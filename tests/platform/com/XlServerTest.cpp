@@ -354,6 +354,10 @@ TEST_F(XlServerTest, WhatTheServerHoldsIsWhatItSaves) {
   DispPut(range("C1").Get(), DISPID_Orientation, 45);
   DispPut(range("A5").Get(), DISPID_RowHeight, 33);  // a row without cells
   DispPut(range("D1").Get(), DISPID_Value, 0.1 + 0.2);
+  // Times of day, durations and dates before 1900 are dates too.
+  DispPut(range("E2").Get(), DISPID_Value, OleVariant::Date(0.5));
+  DispPut(range("F2").Get(), DISPID_Value, OleVariant::Date(1.5));
+  DispPut(range("G2").Get(), DISPID_Value, OleVariant::Date(-18140));
   TComPtr<IDispatch> links;
   OleCheck(sheet->Hyperlinks(links.Put()));
   DispCall(links.Get(), DISPID_Add, {range("A2"), "", "Sheet1!C3"});
@@ -373,6 +377,10 @@ TEST_F(XlServerTest, WhatTheServerHoldsIsWhatItSaves) {
   EXPECT_EQ(DispGet(at("C1").Get(), DISPID_Orientation).AsInteger(), 45);
   EXPECT_EQ(DispGet(at("A5").Get(), DISPID_RowHeight).AsDouble(), 33);
   EXPECT_EQ(DispGet(at("D1").Get(), DISPID_Value).AsDouble(), 0.1 + 0.2);  // every digit
+  for (auto [a, v] : {std::pair("E2", 0.5), std::pair("F2", 1.5), std::pair("G2", -18140.0)}) {
+    EXPECT_EQ(DispGet(at(a).Get(), DISPID_Value).VType(), VT_DATE) << a;
+    EXPECT_EQ(DispGet(at(a).Get(), DISPID_Value).AsDouble(), v) << a;
+  }
   TComPtr<IDispatch> read;
   OleCheck(s.Query<_Worksheet>(IID__Worksheet)->Hyperlinks(read.Put()));
   ASSERT_EQ(DispGet(read.Get(), DISPID_Count).AsInteger(), 2);
