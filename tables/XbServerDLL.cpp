@@ -101,7 +101,7 @@ void ServerParamStream(const TParams& params, TStream& stream) {
   stream.Seek(0, soFromBeginning);
 }
 
-TProcAnswer ReadProcAnswer(const AnsiString& answer, TParams& params) {
+TProcAnswer ReadProcAnswer(const AnsiString& answer, TParams& params, int32_t maxParams) {
   params.Clear();
   TXbWireReader r(answer);
   TProcAnswer result;
@@ -114,8 +114,8 @@ TProcAnswer ReadProcAnswer(const AnsiString& answer, TParams& params) {
       int32_t type = r.Hex(2), paramType = r.Hex(2);
       AnsiString name = Trim(r.Text(ParamNameWidth));
       if (size > r.Left() || type > ftBlob || paramType > ptResult) Malformed();
-      if (params.Count() >= XbWire::MaxProcParams)
-        throw EXbServerDLL("The procedure answer has more than " + IntToStr(XbWire::MaxProcParams) + " parameters");
+      if (params.Count() >= maxParams)
+        throw EXbServerDLL("The procedure answer has more than " + IntToStr(maxParams) + " parameters");
       TParam* p = params.CreateParam(static_cast<TFieldType>(type), name, static_cast<TParamType>(paramType));
       SetParamValueBytes(*p, AnsiString(r.Raw(size)));
     }

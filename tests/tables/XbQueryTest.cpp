@@ -392,10 +392,13 @@ TEST_F(XbQueryTest, FieldAndParameterCountsHaveALimit) {
     }
   }
   AnsiString answer = "0000" + AnsiString(255, ' ');
-  for (int i = 0; i <= XbWire::MaxProcParams; ++i) answer += "000000010302P                   x";
+  for (int i = 0; i < 1000; ++i) answer += "000000010302P                   x";
   TParams params;
-  EXPECT_EQ(RaisedMessage([&] { ReadProcAnswer(answer, params); }),
-            "The procedure answer has more than 1048576 parameters");
+  EXPECT_EQ(ReadProcAnswer(answer, params, 1000).ErrorNo, 0);
+  EXPECT_EQ(params.Count(), 1000);
+  answer += "000000010302P                   x";
+  EXPECT_EQ(RaisedMessage([&] { ReadProcAnswer(answer, params, 1000); }),
+            "The procedure answer has more than 1000 parameters");
 }
 
 TEST_F(XbQueryTest, ServerProceduresWithEveryTypeAndTheirErrors) {
