@@ -1,6 +1,8 @@
 // The spreadsheet server's workbook files: a million cells read, with the memory it takes against
 // the file's size, and a workbook of twenty thousand sheets opened. Python's own Expat binding
-// walks the same million-cell file in the same run, for the ratio of reading time.
+// walks the same million-cell file in the same run, for the ratio of reading time. Files of one
+// attribute or one cell text of 25 and 100 MB are refused at their bounds (1 MiB for a tag, 32,767
+// characters for a text), in time that does not grow with them.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -123,6 +125,41 @@ void BM_OpenTwentyThousandSheets(benchmark::State& state) {
   OleUninitialize();
 }
 BENCHMARK(BM_OpenTwentyThousandSheets)->Unit(benchmark::kMillisecond);
+
+// A workbook whose one cell carries a formula attribute (kind 0) or a text (kind 1) of so many MB.
+std::string LongToken(int kind, int mb) {
+  std::string p = Folder() + "token" + std::to_string(kind) + "_" + std::to_string(mb) + ".xml";
+  if (std::filesystem::exists(p)) return p;
+  std::ofstream o(p);
+  o << Head << "<Worksheet ss:Name=\"S\"><Table><Row><Cell";
+  o << (kind == 0 ? " ss:Formula=\"" : "><Data ss:Type=\"String\">");
+  std::string piece(1 << 20, 'x');
+  for (int i = 0; i < mb; ++i) o << piece;
+  o << (kind == 0 ? "\"/>" : "</Data></Cell>") << "</Row></Table></Worksheet></Workbook>\n";
+  return p;
+}
+
+void BM_RefuseLongToken(benchmark::State& state) {
+  std::string file = LongToken(int(state.range(0)), int(state.range(1)));
+  double bytes = double(std::filesystem::file_size(file));
+  double seconds = 0;
+  bool refused = false;
+  for (auto _ : state) {
+    auto t = std::chrono::steady_clock::now();
+    try {
+      LoadSpreadsheetML(file);
+    } catch (const EAutoServerError&) {
+      refused = true;
+    }
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+  }
+  if (!refused) state.SkipWithError("the file was not refused");
+  state.counters["file_MB"] = bytes / 1e6;
+  state.counters["seconds"] = seconds;
+}
+// Arguments: 0 an attribute, 1 a cell text; the size in MB.
+BENCHMARK(BM_RefuseLongToken)->Args({0, 25})->Args({0, 100})->Args({1, 25})->Args({1, 100})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

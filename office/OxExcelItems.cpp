@@ -277,7 +277,11 @@ void TOxExcelRange::Connect() {
   if (!FServerObject) return;
   // Binding is no move: the cell the server object first stood on keeps its contents.
   bool addressless = FAddress.empty();
-  applyAddress(addressless ? AnsiString("A1") : FAddress, false);
+  // An address the server refuses leaves the item unbound: it must not write over A1 instead.
+  if (!applyAddress(addressless ? AnsiString("A1") : FAddress, false)) {
+    Unbind();
+    return;
+  }
   // With no address of its own the item has nothing of its own to write: it reads.
   if (Pushing() && !addressless) SetSimpleText(FSimpleText);
   else SimpleText();
@@ -290,7 +294,7 @@ AnsiString TOxExcelRange::Address() {
 
 void TOxExcelRange::SetAddress(const AnsiString& address) { applyAddress(address, true); }
 
-void TOxExcelRange::applyAddress(const AnsiString& address, bool clearOld) {
+bool TOxExcelRange::applyAddress(const AnsiString& address, bool clearOld) {
   TOxExcelWorksheet* sheet = Worksheet();
   if (CheckConnected(false, true) && sheet && sheet->ServerObject()) {
     TComPtr<IDispatch> old = FServerObject;
@@ -298,12 +302,13 @@ void TOxExcelRange::applyAddress(const AnsiString& address, bool clearOld) {
       FServerObject = DispGet(sheet->ServerObject(), DISPID_Range, {address, address}).AsDispatch();
     } catch (const EOleError&) {
       showError("Invalid Range Address.");
-      return;
+      return false;
     }
     if (FClearOnMove && clearOld && old) DispCall(old.Get(), DISPID_ClearContents);
     NotifyDesigner();
   }
   FAddress = address;
+  return true;
 }
 
 AnsiString TOxExcelRange::SimpleText() {
@@ -362,8 +367,8 @@ void TOxExcelRange::SetFontAttributes(TOxXlRangeFontAttributes v) {
 }
 
 void TOxExcelRange::SetIndentLevel(int v) {
-  if (v == FIndentLevel) return;
   v = v <= 0 ? 1 : std::min(v, 15);
+  if (v == FIndentLevel) return;
   FIndentLevel = v;
   put({DISPID_IndentLevel}, v);
 }

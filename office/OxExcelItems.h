@@ -233,7 +233,8 @@ public:
 
 private:
   // Binds the server object to the address; clearOld says the old one is left behind by a move.
-  void applyAddress(const AnsiString& address, bool clearOld);
+  // False when the server refuses the address; the item keeps what it had.
+  bool applyAddress(const AnsiString& address, bool clearOld);
   void put(const std::vector<DISPID>& path, const OleVariant& value, const std::vector<OleVariant>& args = {});
   void applyBorderStyle();
   void applyBorderWeight();

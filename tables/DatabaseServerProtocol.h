@@ -22,6 +22,10 @@ constexpr size_t FrameHeaderSize = 20;
 constexpr int64_t MaxAnswerBytes = int64_t(64) << 20;
 constexpr int64_t MaxExpandedBytes = int64_t(64) << 20;
 constexpr int64_t MaxRecordBytes = int64_t(1) << 20;
+// The most fields a table or statement has (SQLite's own ceiling on columns), and the most
+// parameters a procedure answer carries.
+constexpr int32_t MaxFields = 32767;
+constexpr int32_t MaxProcParams = 1 << 20;
 
 }  // namespace XbWire
 

@@ -246,6 +246,14 @@ bool TXbConnection::Login() {
 
 void TXbConnection::Logout() {
   if (GetActive()) {
+    // A server that does not answer the logout holds the caller this long, not the whole TimeOut.
+    int32_t timeOut = FTimeOut;
+    FTimeOut = timeOut == 0 ? LogoutWaitMs : std::min(timeOut, LogoutWaitMs);
+    struct TRestore {
+      int32_t& Field;
+      int32_t Value;
+      ~TRestore() { Field = Value; }
+    } restore{FTimeOut, timeOut};
     ClientXmit("0465", TXbWireWriter().TextOrWhole(FUser, 10).Take(), true);
   }
   if (OnLogout) OnLogout(this);

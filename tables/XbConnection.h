@@ -23,6 +23,9 @@ QUORVEX_EXCEPTION(EXbReported, Exception);
 
 class TXbTableList;
 
+// How long a logout waits for the server's answer, in milliseconds.
+constexpr int32_t LogoutWaitMs = 1000;
+
 using TSocketConnectionLoginEvent = std::function<void(TObject* Sender, bool LoginAccepted, const AnsiString& Msg)>;
 using TSocketConnectionLogoutEvent = std::function<void(TObject* Sender)>;
 using TSocketConnectionErrorEvent = std::function<void(TObject* Sender, const AnsiString& Command, const AnsiString& Msg)>;

@@ -68,7 +68,7 @@ TXbServerOpenResult ReadOpenAnswer(std::string_view answer) {
   res.FieldCount = r.Hex(8);
   res.RecordSize = r.Hex(8);
   if (res.RecordCount < 0 || res.FieldCount < 0 || res.RecordSize < 0 || res.RecordSize > XbWire::MaxRecordBytes ||
-      res.FieldCount > res.RecordSize)
+      res.FieldCount > res.RecordSize || res.FieldCount > XbWire::MaxFields)
     throw EXbMalformed("Bad table sizes");
   res.Encrypted = r.Flag('Y');
   res.IndexCondition = Trim(r.Text(55));

@@ -181,6 +181,8 @@ int32_t TXbConnection::fill(bool polling) {
         Sleep(ShutdownWaitMs);
         dropConnection();
         if (OnServerMessage) OnServerMessage(this, "Server shutdown");
+        // A command cut short by it has failed, and its caller hears so once.
+        if (!FCommandCode.empty()) ReportError("XbConnection.FillReadStream", "Server shutdown");
         return -1;
       }
       bool notice = kind == KindStream || kind == KindMessage || kind == KindProgress;

@@ -261,6 +261,11 @@ void TXbQuery::prepareAndOpen() {
     releaseHandle();
     error("Error while reading stream");
   }
+  if (o.FieldCount > XbWire::MaxFields) {
+    releaseHandle();
+    error("The statement has " + IntToStr(o.FieldCount) + " fields; at most " + IntToStr(XbWire::MaxFields) +
+          " are read");
+  }
   FRowCount = o.RecordCount;
   FFieldCount = o.FieldCount;
   FRecordSize = o.RecordSize;
@@ -589,7 +594,7 @@ Variant TXbQuery::rowValue(int32_t row, TField* field) {
     case ftBoolean: return Variant(fixed(int16_t(0)) != 0);
     case ftDate: {
       int32_t day = fixed(int32_t(0));
-      return day ? Variant::FromDate(double(day - DateDelta)) : Variant::Null();
+      return day ? Variant::FromDate(DayNumberToDate(day)) : Variant::Null();
     }
     default: return Variant::Null();
   }

@@ -52,7 +52,7 @@ AnsiString ParamValueBytes(const TParam& param) {
     case ftBoolean: return Raw(static_cast<int16_t>(v.AsBoolean() ? -1 : 0));
     case ftFloat:
     case ftCurrency: return Raw(v.AsDouble());
-    case ftDate: return Raw(static_cast<int32_t>(std::floor(v.AsDateTime())) + DateDelta);
+    case ftDate: return Raw(DateToDayNumber(v.AsDateTime()));
     case ftTime: {
       double t = v.AsDateTime();
       return Raw(static_cast<int32_t>(std::llround((t - std::floor(t)) * MsPerDay)));
@@ -74,7 +74,7 @@ void SetParamValueBytes(TParam& param, const AnsiString& bytes) {
     case ftBoolean: param.SetValue(Variant(FromRaw<int16_t>(bytes) != 0)); break;
     case ftFloat:
     case ftCurrency: param.SetValue(Variant(FromRaw<double>(bytes))); break;
-    case ftDate: param.SetValue(Variant::FromDate(double(FromRaw<int32_t>(bytes) - DateDelta))); break;
+    case ftDate: param.SetValue(Variant::FromDate(DayNumberToDate(FromRaw<int32_t>(bytes)))); break;
     case ftTime: param.SetValue(Variant::FromDate(FromRaw<int32_t>(bytes) / double(MsPerDay))); break;
     case ftDateTime: param.SetValue(Variant::FromDate(FromRaw<double>(bytes))); break;
     default: param.SetValue(Variant(bytes)); break;
@@ -101,7 +101,7 @@ void ServerParamStream(const TParams& params, TStream& stream) {
   stream.Seek(0, soFromBeginning);
 }
 
-TProcAnswer ReadProcAnswer(const AnsiString& answer, TParams& params) {
+TProcAnswer ReadProcAnswer(const AnsiString& answer, TParams& params, int32_t maxParams) {
   params.Clear();
   TXbWireReader r(answer);
   TProcAnswer result;
@@ -114,6 +114,8 @@ TProcAnswer ReadProcAnswer(const AnsiString& answer, TParams& params) {
       int32_t type = r.Hex(2), paramType = r.Hex(2);
       AnsiString name = Trim(r.Text(ParamNameWidth));
       if (size > r.Left() || type > ftBlob || paramType > ptResult) Malformed();
+      if (params.Count() >= maxParams)
+        throw EXbServerDLL("The procedure answer has more than " + IntToStr(maxParams) + " parameters");
       TParam* p = params.CreateParam(static_cast<TFieldType>(type), name, static_cast<TParamType>(paramType));
       SetParamValueBytes(*p, AnsiString(r.Raw(size)));
     }

@@ -7,6 +7,7 @@
 
 #include "platform/classlib/DB.h"
 #include "platform/rtl/Streams.h"
+#include "tables/DatabaseServerProtocol.h"
 
 class TXbConnection;
 
@@ -23,12 +24,12 @@ void SetParamValueBytes(TParam& param, const AnsiString& bytes);
 void ServerParamStream(const TParams& params, TStream& stream);
 
 // A procedure answer taken apart; every size and count is checked against the bytes left, and
-// a malformed answer raises EXbServerDLL.
+// a malformed answer, or one of more than maxParams parameters, raises EXbServerDLL.
 struct TProcAnswer {
   int32_t ErrorNo = 0;
   AnsiString ErrorMsg;
 };
-TProcAnswer ReadProcAnswer(const AnsiString& answer, TParams& params);
+TProcAnswer ReadProcAnswer(const AnsiString& answer, TParams& params, int32_t maxParams = XbWire::MaxProcParams);
 
 class TXbServerDLL : public TComponent {
 public:

@@ -14,10 +14,13 @@ bool isIdent(const AnsiString& s) {
   return std::all_of(s.begin(), s.end(), [&](char c) { return alpha(c) || (c >= '0' && c <= '9'); });
 }
 
+// From the back: lists are emptied from their ends, each erase then costing nothing.
 template <class T>
-void eraseOne(std::vector<T*>& v, T* p) {
-  auto it = std::find(v.begin(), v.end(), p);
-  if (it != v.end()) v.erase(it);
+bool eraseOne(std::vector<T*>& v, T* p) {
+  auto it = std::find(v.rbegin(), v.rend(), p);
+  if (it == v.rend()) return false;
+  v.erase(std::next(it).base());
+  return true;
 }
 
 }  // namespace
@@ -119,11 +122,32 @@ void TComponent::Loaded() { SetComponentState(csLoading, false); }
 void TComponent::insert(TComponent* c) {
   FComponents.push_back(c);
   c->FOwner = this;
+  if (c->hearsNotices()) {
+    FListeners.push_back(c);
+    ++FListenerChanges;
+  }
+  // A component that owns others hears notices from now on, for them.
+  if (FComponents.size() == 1 && !FHearsNotices && FOwner) FOwner->relist();
+}
+
+void TComponent::relist() {
+  FListeners.clear();
+  for (TComponent* c : FComponents)
+    if (c->hearsNotices()) FListeners.push_back(c);
+  ++FListenerChanges;
 }
 
 void TComponent::remove(TComponent* c) {
   eraseOne(FComponents, c);
   c->FOwner = nullptr;
+  if (eraseOne(FListeners, c)) ++FListenerChanges;
+  if (FComponents.empty() && !FHearsNotices && FOwner) FOwner->relist();
+}
+
+void TComponent::IgnoreNotices() {
+  if (!FHearsNotices) return;
+  FHearsNotices = false;
+  if (FOwner && FComponents.empty() && eraseOne(FOwner->FListeners, this)) ++FOwner->FListenerChanges;
 }
 
 void TComponent::InsertComponent(TComponent* component) {
@@ -182,10 +206,13 @@ void TComponent::RemoveFreeNotification(TComponent* component) {
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component) RemoveFreeNotification(component);
-  // A copy: a notified component may free others.
-  std::vector<TComponent*> owned = FComponents;
-  for (auto it = owned.rbegin(); it != owned.rend(); ++it)
-    if (std::find(FComponents.begin(), FComponents.end(), *it) != FComponents.end())
+  if (FListeners.empty()) return;
+  // A copy: a notified component may free others. While the list is unchanged every copied
+  // component is still there; once it changes, each is looked for before it is told.
+  std::vector<TComponent*> listeners = FListeners;
+  uint64_t changes = FListenerChanges;
+  for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
+    if (changes == FListenerChanges || std::find(FListeners.begin(), FListeners.end(), *it) != FListeners.end())
       (*it)->Notification(component, operation);
 }
 

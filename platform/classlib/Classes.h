@@ -101,17 +101,28 @@ protected:
   // Called when loading ends; clears csLoading.
   virtual void Loaded();
   void SetComponentState(TComponentStateFlag f, bool on);
+  // For a kind of component that neither overrides Notification nor owns others, and so has
+  // nothing to hear: its owner's notices pass it by. An owner of thousands of such components
+  // (a data set's fields) then tells the rest in time that does not grow with them.
+  void IgnoreNotices();
 
 private:
   void insert(TComponent* c);
   void remove(TComponent* c);
   void unlinkFreeNotification(TComponent* c);
+  bool hearsNotices() const { return FHearsNotices || !FComponents.empty(); }
+  void relist();
 
   TComponent* FOwner = nullptr;
   AnsiString FName;
   int FTag = 0;
   TComponentState FComponentState = 0;
   std::vector<TComponent*> FComponents;  // owned: freed with this one
+  // The owned components that notices reach, in the order of FComponents; its changes are
+  // counted, so that a notice knows when the list it walks is still the one it copied.
+  std::vector<TComponent*> FListeners;
+  uint64_t FListenerChanges = 0;
+  bool FHearsNotices = true;
   std::vector<TComponent*> FFreeNotifies;
   std::shared_ptr<const void> FLiveness = std::make_shared<int>(0);
 };

@@ -143,9 +143,13 @@ void TDataSet::ClearBuffers() {
 }
 
 TField* TDataSet::FindField(const AnsiString& name) const {
-  for (TField* f : FFields)
-    if (SameText(f->FieldName(), name)) return f;
-  return nullptr;
+  if (!FFieldIndexValid) {
+    FFieldIndex.clear();
+    for (TField* f : FFields) FFieldIndex.emplace(UpperCase(f->FieldName()), f);
+    FFieldIndexValid = true;
+  }
+  auto it = FFieldIndex.find(UpperCase(name));
+  return it == FFieldIndex.end() ? nullptr : it->second;
 }
 
 TField* TDataSet::FieldByName(const AnsiString& name) const {
@@ -474,9 +478,10 @@ void TDataSet::CreateFields() {
 }
 
 void TDataSet::DestroyFields() {
+  // From the last: each field then leaves the end of every list it is in.
   std::vector<TField*> fields = FFields;
-  for (TField* f : fields)
-    if (f->Owner() == this) delete f;
+  for (auto it = fields.rbegin(); it != fields.rend(); ++it)
+    if ((*it)->Owner() == this) delete *it;
 }
 
 void TDataSet::BindFields(bool binding) {
@@ -524,12 +529,14 @@ void TDataSet::tellSources(TDataEvent event, TField* field) {
 
 void TDataSet::addField(TField* field) {
   FFields.push_back(field);
+  if (FFieldIndexValid) FFieldIndex.emplace(UpperCase(field->FieldName()), field);
   field->FDataSet = this;
   DataEvent(deFieldListChange);
 }
 
 void TDataSet::removeField(TField* field) {
-  std::erase(FFields, field);
+  if (auto it = std::find(FFields.rbegin(), FFields.rend(), field); it != FFields.rend()) FFields.erase(std::next(it).base());
+  FFieldIndexValid = false;
   field->FDataSet = nullptr;
   DataEvent(deFieldListChange);
 }

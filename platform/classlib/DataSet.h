@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/classlib/Classes.h"
@@ -199,6 +200,7 @@ private:
   friend class TBlobField;
   void addField(TField* field);
   void removeField(TField* field);
+  void fieldRenamed() { FFieldIndexValid = false; }
   void fire(const TDataSetNotifyEvent& e) {
     if (e) e(this);
   }
@@ -237,6 +239,9 @@ private:
   TRecordBuffer FSavedActive = nullptr; // the record shown before an insert
   bool FHadRecordBeforeInsert = false;
   std::vector<TField*> FFields;
+  // The fields by upper-case name, the first of a name winning; rebuilt after a removal or a rename.
+  mutable std::unordered_map<AnsiString, TField*> FFieldIndex;
+  mutable bool FFieldIndexValid = false;
   std::vector<TDataSource*> FDataSources;
   std::unique_ptr<TFieldDefs> FFieldDefs;
 };

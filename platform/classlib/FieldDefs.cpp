@@ -11,6 +11,11 @@ void TFieldDef::Assign(const TPersistent* source) {
   TCollectionItem::Assign(source);
 }
 
+void TFieldDef::SetName(const AnsiString& v) {
+  FName = v;
+  if (auto* defs = dynamic_cast<TFieldDefs*>(Collection())) defs->FIndexValid = false;
+}
+
 TFieldDefs::TFieldDefs(TDataSet* owner) : TCollection(ItemClass<TFieldDef>(), owner), FDataSet(owner) {}
 
 TFieldDef* TFieldDefs::Add(const AnsiString& name, TFieldType type, int size, bool required) {
@@ -21,13 +26,30 @@ TFieldDef* TFieldDefs::Add(const AnsiString& name, TFieldType type, int size, bo
   d->SetSize(size);
   d->SetRequired(required);
   d->SetFieldNo(Count());
+  // The index held every name but this one, which comes last: it stays whole.
+  FIndex.emplace(UpperCase(name), Count() - 1);
+  FIndexValid = true;
   return d;
 }
 
+void TFieldDefs::Notify(TCollectionItem* item, TCollectionNotification action) {
+  TCollection::Notify(item, action);
+  FIndexValid = false;
+}
+
 int TFieldDefs::IndexOf(const AnsiString& name) const {
-  for (int i = 0; i < Count(); ++i)
-    if (SameText(Items(i)->Name(), name)) return i;
-  return -1;
+  // Checked on every hit as well: moving a definition changes indexes without a notice.
+  auto find = [&]() -> int {
+    auto it = FIndex.find(UpperCase(name));
+    if (it == FIndex.end()) return -1;
+    return it->second < Count() && SameText(Items(it->second)->Name(), name) ? it->second : -2;
+  };
+  int i = FIndexValid ? find() : -2;
+  if (i != -2) return i;
+  FIndex.clear();
+  for (int k = 0; k < Count(); ++k) FIndex.emplace(UpperCase(Items(k)->Name()), k);
+  FIndexValid = true;
+  return find();
 }
 
 TFieldDef* TFieldDefs::Find(const AnsiString& name) const {

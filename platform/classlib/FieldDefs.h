@@ -1,6 +1,8 @@
 // The structure of a data set's source: one definition per column.
 #pragma once
 
+#include <unordered_map>
+
 #include "platform/classlib/Classes.h"
 #include "platform/classlib/DBTypes.h"
 
@@ -10,7 +12,7 @@ public:
   AnsiString ClassName() const override { return "TFieldDef"; }
   AnsiString DisplayName() const override { return FName; }
   const AnsiString& Name() const { return FName; }
-  void SetName(const AnsiString& v) { FName = v; }
+  void SetName(const AnsiString& v);
   TFieldType DataType() const { return FDataType; }
   void SetDataType(TFieldType v) { FDataType = v; }
   int Size() const { return FSize; }
@@ -46,7 +48,15 @@ public:
   bool Updated() const { return FUpdated; }
   void SetUpdated(bool v) { FUpdated = v; }
 
+protected:
+  void Notify(TCollectionItem* item, TCollectionNotification action) override;
+
 private:
+  friend class TFieldDef;
   TDataSet* FDataSet;
   bool FUpdated = false;
+  // Definitions by upper-case name to their index, the first of a name winning; rebuilt after a
+  // change other than an Add.
+  mutable std::unordered_map<AnsiString, int> FIndex;
+  mutable bool FIndexValid = false;
 };

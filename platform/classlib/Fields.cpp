@@ -40,7 +40,8 @@ std::vector<AnsiString> SplitFieldNames(const AnsiString& names) {
   return out;
 }
 
-TField::TField(TComponent* AOwner) : TComponent(AOwner) {}
+// A field refers to no other component: a data set's thousands of fields need not hear its notices.
+TField::TField(TComponent* AOwner) : TComponent(AOwner) { IgnoreNotices(); }
 
 TField::~TField() {
   if (FDataSet) FDataSet->removeField(this);
@@ -62,7 +63,10 @@ void TField::SetFieldName(const AnsiString& value) {
     if (TField* other = FDataSet->FindField(value); other && other != this)
       throw EDatabaseError("Duplicate field name '%s'", {value});
   FFieldName = value;
-  if (FDataSet) FDataSet->DataEvent(deFieldListChange);
+  if (FDataSet) {
+    FDataSet->fieldRenamed();
+    FDataSet->DataEvent(deFieldListChange);
+  }
 }
 
 bool TField::GetData(void* buffer) const {
@@ -317,15 +321,21 @@ Variant TBooleanField::AsVariant() const {
   return GetData(&v) ? Variant(v != 0) : Variant::Null();
 }
 
+int32_t DateToDayNumber(TDateTime value) {
+  double day = std::floor(value) + DateDelta;
+  if (!(day >= INT32_MIN && day <= INT32_MAX)) throw EDatabaseError("A date outside the calendar cannot be stored");
+  return static_cast<int32_t>(day);
+}
+
 TDateField::TDateField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftDate); }
 
 TDateTime TDateField::AsDateTime() const {
   int32_t day = 0;
-  return GetData(&day) ? double(day - DateDelta) : 0.0;
+  return GetData(&day) ? DayNumberToDate(day) : 0.0;
 }
 
 void TDateField::SetAsDateTime(TDateTime value) {
-  int32_t day = static_cast<int32_t>(std::floor(value)) + DateDelta;
+  int32_t day = DateToDayNumber(value);
   SetData(&day);
 }
 
@@ -333,7 +343,7 @@ AnsiString TDateField::AsString() const {
   int32_t day = 0;
   // Day 0 is what an impossible stored date reads as: there is a value, but no date to show.
   if (!GetData(&day) || day <= 0) return AnsiString();
-  return DateToStr(double(day - DateDelta));
+  return DateToStr(DayNumberToDate(day));
 }
 
 void TDateField::SetAsString(const AnsiString& value) {
@@ -343,7 +353,7 @@ void TDateField::SetAsString(const AnsiString& value) {
 
 Variant TDateField::AsVariant() const {
   int32_t day = 0;
-  return GetData(&day) ? Variant::FromDate(double(day - DateDelta)) : Variant::Null();
+  return GetData(&day) ? Variant::FromDate(DayNumberToDate(day)) : Variant::Null();
 }
 
 TBlobField::TBlobField(TComponent* AOwner) : TField(AOwner) { SetDataType(ftBlob); }

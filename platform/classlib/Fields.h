@@ -195,6 +195,11 @@ public:
   Variant AsVariant() const override;
 };
 
+// A stored day number as a date value: converted first, so that no day number overflows.
+inline TDateTime DayNumberToDate(int32_t day) { return double(day) - DateDelta; }
+// The day number of a date value; raises EDatabaseError for a value no day number holds.
+int32_t DateToDayNumber(TDateTime value);
+
 // Kept as a 32-bit day number counted from 1 January of year 1 (DateDelta: the date-time origin).
 class TDateField : public TField {
 public:

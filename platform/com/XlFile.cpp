@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cwctype>
+#include <locale.h>
 
 #include "platform/com/XlFileReader.h"
 #include "platform/com/XlFileWriter.h"
@@ -84,11 +86,17 @@ WideString XlCellText(const OleVariant& value) {
   return v.AsWide();
 }
 
-bool XlValidSheetName(const WideString& n) {
-  return !n.empty() && n.size() <= 31 && n.find_first_of(L":\\/?*[]") == WideString::npos;
+bool XlValidSheetName(const WideString& n, size_t maxLength) {
+  return !n.empty() && n.size() <= maxLength && n.find_first_of(L":\\/?*[]") == WideString::npos;
 }
 
-AnsiString XlSheetNameKey(const WideString& name) { return UpperCase(WideToAnsi(name)); }
+WideString XlSheetNameKey(const WideString& name) {
+  // Letter case by the Unicode tables, whatever the program's own locale; the C locale knows only ASCII.
+  static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(nullptr));
+  WideString key(name);
+  for (wchar_t& c : key) c = wchar_t(unicode ? towupper_l(wint_t(c), unicode) : towupper(wint_t(c)));
+  return key;
+}
 
 void SaveSpreadsheetML(const AnsiString& fileName, const std::vector<const TXlSheetData*>& sheets) {
   TXlFileWriter::Write(fileName, sheets);

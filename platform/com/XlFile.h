@@ -58,6 +58,7 @@ struct TXlLink {
 
 struct TXlCell {
   OleVariant Value;
+  WideString Formula;  // as the file spells it, kept so that a save writes it back
   uint32_t Style = 0;  // in the sheet's pool
 };
 
@@ -99,5 +100,8 @@ HRESULT XlErrorCode(const std::string& text);  // S_OK for a text that names no 
 const char* XlErrorText(HRESULT code);            // "#N/A" for a code that names no error
 
 // Sheet names: at most 31 characters, none of : \ / ? * [ ], unique without regard to letter case.
-bool XlValidSheetName(const WideString& name);
-AnsiString XlSheetNameKey(const WideString& name);  // equal for names that count as the same
+// A workbook from a file may carry longer names, which other programs write: those are kept.
+constexpr size_t XlMaxSheetName = 31;
+constexpr size_t XlMaxLoadedSheetName = 255;
+bool XlValidSheetName(const WideString& name, size_t maxLength = XlMaxSheetName);
+WideString XlSheetNameKey(const WideString& name);  // equal for names that count as the same

@@ -93,7 +93,16 @@ bool XlParseNumber(std::string_view text, double& value) {
 }
 
 std::string XlDateTimeText(double date) {
-  // The calendar day from the variant's own text, the time of day to the millisecond.
+  // Times of day and durations count from day 0 of the 1900 system, which the file calls
+  // 1899-12-31: the hours run on past 24 rather than naming a day the 1900 system does not have.
+  if (date >= 0 && date < 2) {
+    long long ms = std::llround(date * 86400000.0);
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "1899-12-31T%02lld:%02lld:%02lld.%03lld", ms / 3600000, ms / 60000 % 60,
+                  ms / 1000 % 60, ms % 1000);
+    return buf;
+  }
+  // Other dates by their calendar day, the time of day to the millisecond.
   double whole = std::floor(date);
   long long ms = std::llround((date - whole) * 86400000.0);
   if (ms >= 86400000) {
@@ -106,17 +115,50 @@ std::string XlDateTimeText(double date) {
   return day + buf;
 }
 
+namespace {
+
+// Reads at most maxDigits decimal digits (at least one) into value.
+bool readDigits(std::string_view& s, size_t maxDigits, long long& value) {
+  size_t n = 0;
+  value = 0;
+  while (n < s.size() && n < maxDigits && s[n] >= '0' && s[n] <= '9') value = value * 10 + (s[n++] - '0');
+  s.remove_prefix(n);
+  return n > 0;
+}
+
+bool readChar(std::string_view& s, char c) {
+  if (s.empty() || s.front() != c) return false;
+  s.remove_prefix(1);
+  return true;
+}
+
+}  // namespace
+
 bool XlParseDateTime(std::string_view text, double& date) {
-  std::string s(trimmed(text));
-  int y, mo, d, h = 0, mi = 0, n = 0;
-  double sec = 0;
-  if (std::sscanf(s.c_str(), "%4d-%2d-%2dT%2d:%2d:%lf%n", &y, &mo, &d, &h, &mi, &sec, &n) != 6 || size_t(n) != s.size())
+  std::string_view s = trimmed(text);
+  long long y, mo, d, h, mi, whole;
+  if (!readDigits(s, 4, y) || !readChar(s, '-') || !readDigits(s, 2, mo) || !readChar(s, '-') || !readDigits(s, 2, d) ||
+      !readChar(s, 'T') || !readDigits(s, 9, h) || !readChar(s, ':') || !readDigits(s, 2, mi) || !readChar(s, ':') ||
+      !readDigits(s, 2, whole))
     return false;
+  double sec = double(whole);
+  if (readChar(s, '.')) {
+    long long fraction;
+    size_t before = s.size();
+    if (!readDigits(s, 9, fraction)) return false;
+    sec += double(fraction) / std::pow(10.0, double(before - s.size()));
+  }
+  if (!s.empty() || mi > 59 || whole > 59) return false;
+  double seconds = double(h) * 3600 + double(mi) * 60 + sec;
+  // Day 0 of the 1900 system: a time of day, or a duration of any length the calendar holds.
+  if (y == 1899 && mo == 12 && d == 31) {
+    date = seconds / 86400;
+    return date < XlLastDay;
+  }
   static constexpr int MonthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (y < 1900 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > MonthDays[mo - 1] || (mo == 2 && d == 29 && !leap) ||
-      h < 0 || h > 23 || mi < 0 || mi > 59 || !(sec >= 0 && sec < 60))
+  if (y < 100 || mo < 1 || mo > 12 || d < 1 || d > MonthDays[mo - 1] || (mo == 2 && d == 29 && !leap) || h > 23)
     return false;
-  date = double(daysFromCivil(y, mo, d)) + (h * 3600 + mi * 60 + sec) / 86400;
+  date = double(daysFromCivil(y, mo, d)) + seconds / 86400;
   return true;
 }

@@ -31,6 +31,11 @@ bool XlParseColour(std::string_view text, int& bgr);
 std::string XlNumberText(double value);
 bool XlParseNumber(std::string_view text, double& value);
 
+// Date values the server holds: from 1 January 100 to the end of 31 December 9999.
+constexpr double XlFirstDay = -657434;
+constexpr double XlLastDay = 2958466;
+
 // "2024-02-29T13:30:00.000" for a date value, and back (the fraction of a second optional).
+// Values below 2 are times of day and durations: "1899-12-31T36:00:00.000" is 1.5.
 std::string XlDateTimeText(double date);
 bool XlParseDateTime(std::string_view text, double& date);

@@ -18,6 +18,12 @@ constexpr const char* Damaged = "The file is not a SpreadsheetML workbook, or it
 // Deeper nesting than this is no workbook; rich text inside a cell needs only a few levels.
 constexpr int MaxDepth = 64;
 constexpr size_t ChunkSize = 1 << 16;
+// Expat reads a tag again from its start with every piece until the tag is whole, so a tag is held
+// to a bound that no workbook comes near (a formula of 8,192 characters, each spelled as a
+// reference, takes some 80 KB), and reading stays linear in the file.
+constexpr long long MaxTokenBytes = 1 << 20;
+// The most characters a cell holds.
+constexpr long long MaxCellText = 32767;
 
 // Where an element stands in the workbook decides what is read from it.
 enum class TPlace { Workbook, Styles, Style, Alignment, Borders, Border, Font, Interior, NumberFormat,
@@ -69,7 +75,15 @@ private:
   void end();
   void text(std::string_view s) {
     TPlace p = FPlaces.back();
-    if (p == TPlace::Data || p == TPlace::RichText) FText.append(s);
+    if (p != TPlace::Data && p != TPlace::RichText) return;
+    for (char c : s) FTextLength += (c & 0xC0) != 0x80;  // characters, not bytes
+    if (FTextLength > MaxCellText)
+      throw TStop{"a cell's text is longer than " + std::to_string(MaxCellText) + " characters"};
+    FText.append(s);
+  }
+  // Where the last thing Expat reported ends: what follows is a token still being read.
+  void reached() {
+    FReached = XML_GetCurrentByteIndex(FParser) + XML_GetCurrentByteCount(FParser);
   }
   const char* attr(std::string_view name) const {
     for (const XML_Char** a = FAttributes; a && *a; a += 2)
@@ -104,13 +118,15 @@ private:
   std::vector<TPlace> FPlaces;
   const XML_Char** FAttributes = nullptr;
   std::string FText;
+  long long FTextLength = 0;
+  long long FReached = 0;
 
   std::unordered_map<std::string, TXlStyle> FFileStyles;
   std::string FStyleId;
   TXlStyle FStyle;
 
   std::vector<TXlSheetData> FSheets;
-  std::unordered_set<AnsiString> FSheetNames;
+  std::unordered_set<WideString> FSheetNames;
   std::unordered_map<std::string, uint32_t> FSheetStyles;  // file style id to the sheet's pool
   int FRow = 0, FLastRow = 0;  // the row being read, and the last one its span reaches
   int FColumn = 0, FCellColumn = 0, FDataColumn = 0, FTableColumn = 0;
@@ -173,6 +189,7 @@ void TReader::start(std::string_view name, const XML_Char** atts) {
       const char* type = attr("Type");
       FDataType = type ? type : "";
       FText.clear();
+      FTextLength = 0;
       break;
     }
     default: break;
@@ -272,7 +289,8 @@ void TReader::startWorksheet() {
   if (FSheets.size() >= size_t(XlMaxSheets)) throw TStop{"it has more than " + std::to_string(XlMaxSheets) + " sheets"};
   const char* name = attr("Name");
   WideString n = name ? Utf8ToWide(name) : L"Sheet" + std::to_wstring(FSheets.size() + 1);
-  if (!XlValidSheetName(n)) throw TStop{"the sheet name '" + WideToUtf8(n) + "' is not valid"};
+  if (!XlValidSheetName(n, XlMaxLoadedSheetName))
+    throw TStop{"the sheet name '" + WideToUtf8(n.substr(0, 40)) + "' is not valid"};
   if (!FSheetNames.insert(XlSheetNameKey(n)).second) throw TStop{"two sheets are named '" + WideToUtf8(n) + "'"};
   FSheets.emplace_back().Name = n;
   FSheetStyles.clear();
@@ -324,6 +342,7 @@ void TReader::startCell() {
   int across = count("MergeAcross", XlMaxColumns - c, "merged area");
   int down = count("MergeDown", XlMaxRows - FRow, "merged area");
   TXlCell& cell = sheet.CellAt(FRow, c);
+  if (const char* formula = attr("Formula")) cell.Formula = Utf8ToWide(formula);
   if (const char* id = attr("StyleID")) cell.Style = styleOf(id);
   else if (cell.Style == 0) cell.Style = styleOf("Default");  // the file's own default, when it has one
   if (const char* href = attr("HRef")) {
@@ -350,9 +369,10 @@ void TReader::endData() {
     if (!XlParseNumber(t, d) || (d != 0 && d != 1)) throw TStop{"the truth value '" + t.substr(0, 40) + "' cannot be read"};
     value = OleVariant(d == 1);
   } else if (FDataType == "DateTime") {
+    // A date the server cannot hold (before the year 100) is kept as its text: one cell
+    // does not cost the workbook.
     double d;
-    if (!XlParseDateTime(t, d)) throw TStop{"the date '" + t.substr(0, 40) + "' cannot be read"};
-    value = OleVariant::Date(d);
+    value = XlParseDateTime(t, d) ? OleVariant::Date(d) : OleVariant(Utf8ToWide(t));
   } else if (FDataType == "Error") {
     HRESULT code = XlErrorCode(std::string(t));
     if (code == S_OK) throw TStop{"'" + t.substr(0, 40) + "' is no cell error"};
@@ -362,6 +382,7 @@ void TReader::endData() {
   }
   FSheets.back().CellAt(FRow, FDataColumn).Value = std::move(value);
   FText.clear();
+  FTextLength = 0;
 }
 
 int XMLCALL TReader::unknownEncoding(void* data, const XML_Char* name, XML_Encoding* info) {
@@ -398,16 +419,21 @@ std::vector<TXlSheetData> TReader::Run() {
       FParser,
       [](void* d, const XML_Char* name, const XML_Char** atts) {
         auto* self = static_cast<TReader*>(d);
+        self->reached();
         self->guarded([&] { self->start(local(name), atts); });
       },
       [](void* d, const XML_Char*) {
         auto* self = static_cast<TReader*>(d);
+        self->reached();
         self->guarded([&] { self->end(); });
       });
   XML_SetCharacterDataHandler(FParser, [](void* d, const XML_Char* s, int len) {
     auto* self = static_cast<TReader*>(d);
+    self->reached();
     self->guarded([&] { self->text(std::string_view(s, size_t(len))); });
   });
+  // Comments, instructions and blanks outside the workbook: read, and nothing more.
+  XML_SetDefaultHandlerExpand(FParser, [](void* d, const XML_Char*, int) { static_cast<TReader*>(d)->reached(); });
   // Entities are never needed in a workbook, and they are how a small file grows without bound.
   XML_SetStartDoctypeDeclHandler(FParser, [](void* d, const XML_Char*, const XML_Char*, const XML_Char*, int) {
     static_cast<TReader*>(d)->stop("it declares a document type");
@@ -417,6 +443,7 @@ std::vector<TXlSheetData> TReader::Run() {
     static_cast<TReader*>(d)->stop("it declares an entity");
   });
   XML_SetUnknownEncodingHandler(FParser, unknownEncoding, this);
+  long long fed = 0;
   for (;;) {
     void* buffer = XML_GetBuffer(FParser, int(ChunkSize));
     if (!buffer) throw std::bad_alloc();
@@ -434,6 +461,11 @@ std::vector<TXlSheetData> TReader::Run() {
       fail(std::string("the XML is not well formed (") + XML_ErrorString(code) + ")");
     }
     if (FStopped) fail(FDetail);
+    fed += (long long)got;
+    if (fed - FReached > MaxTokenBytes) {
+      FLine = XML_GetCurrentLineNumber(FParser);
+      fail("one of its tags, comments or names is longer than " + std::to_string(MaxTokenBytes) + " bytes");
+    }
     if (last) break;
   }
   if (FSheets.empty()) fail("it holds no worksheet");

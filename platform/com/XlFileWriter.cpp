@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -57,11 +58,10 @@ private:
     }
     return out;
   }
+  // A write that fails says why (a full disk, a size limit) at once; the temporary file goes.
   void put(const std::string& s) {
-    if (std::fwrite(s.data(), 1, s.size(), FOut) != s.size() && !FFailed) {
-      FFailed = true;
-      FError = errno != 0 ? errno : EIO;
-    }
+    if (std::fwrite(s.data(), 1, s.size(), FOut) != s.size())
+      fileError("Cannot save '" + FFileName + "': " + std::strerror(errno) + ".");
   }
   std::string styleName(uint32_t fileIndex) const { return fileIndex ? "s" + std::to_string(fileIndex) : "Default"; }
   void collectStyles();
@@ -74,8 +74,6 @@ private:
   TXlStylePool FStyles;                     // the file's
   std::vector<std::vector<uint32_t>> FMap;  // each sheet's pool index to the file's
   FILE* FOut = nullptr;
-  bool FFailed = false;
-  int FError = 0;
 };
 
 void TWriter::collectStyles() {
@@ -131,7 +129,7 @@ void TWriter::writeStyle(const TXlStyle& s, uint32_t index) {
 void TWriter::writeCell(const TXlSheetData& sheet, size_t i, int r, int c, const TXlCell* cell, uint32_t implied) {
   auto link = sheet.Links.find({r, c});
   auto merge = sheet.Merges.find({r, c});
-  bool empty = !cell || cell->Value.IsEmpty();
+  bool empty = !cell || (cell->Value.IsEmpty() && cell->Formula.empty());
   uint32_t style = cell ? cell->Style : implied;
   if (empty && style == implied && link == sheet.Links.end() && merge == sheet.Merges.end()) return;
   auto where = [&] { return "cell " + cellName(r, c) + " of sheet '" + WideToUtf8(sheet.Name) + "'"; };
@@ -146,8 +144,9 @@ void TWriter::writeCell(const TXlSheetData& sheet, size_t i, int r, int c, const
     const TXlLink& l = link->second;
     o += " ss:HRef=\"" + escape(l.Address, where) + (l.SubAddress.empty() ? "" : "#" + escape(l.SubAddress, where)) + "\"";
   }
+  if (cell && !cell->Formula.empty()) o += " ss:Formula=\"" + escape(cell->Formula, where) + "\"";
   o += ">";
-  if (!empty) {
+  if (cell && !cell->Value.IsEmpty()) {
     const OleVariant& v = cell->Value;
     if (v.IsNumber()) o += "<Data ss:Type=\"Number\">" + XlNumberText(v.AsDouble()) + "</Data>";
     else if (v.VType() == VT_BOOL) o += std::string("<Data ss:Type=\"Boolean\">") + (v.AsBool() ? "1" : "0") + "</Data>";
@@ -244,7 +243,7 @@ void TWriter::Run() {
     ::unlink(temp.c_str());
     throw;
   }
-  int err = FFailed ? FError : 0;
+  int err = 0;
   if (std::fflush(FOut) != 0 && err == 0) err = errno;
   if (std::fclose(FOut) != 0 && err == 0) err = errno;
   if (err == 0) {

@@ -39,11 +39,56 @@ AnsiString XlCellAddress(int r, int c, bool rowAbs, bool colAbs) {
   return AnsiString(colAbs ? "$" : "") + XlColumnName(c) + (rowAbs ? "$" : "") + IntToStr(r);
 }
 
+namespace {
+
+// "A" or "$C": a whole column.
+bool parseColumn(std::string_view s, int& c) {
+  if (!s.empty() && s[0] == '$') s.remove_prefix(1);
+  if (s.empty() || s.size() > 3) return false;
+  long col = 0;
+  for (char ch : s) {
+    if (!IsAnsiAlpha(ch) || (ch & 0x80) != 0) return false;
+    col = col * 26 + (AnsiUpperChar(ch) - 'A' + 1);
+  }
+  if (col > XlMaxColumns) return false;
+  c = static_cast<int>(col);
+  return true;
+}
+
+// "1" or "$7": a whole row.
+bool parseRow(std::string_view s, int& r) {
+  if (!s.empty() && s[0] == '$') s.remove_prefix(1);
+  if (s.empty() || s.size() > 7) return false;
+  long row = 0;
+  for (char ch : s) {
+    if (ch < '0' || ch > '9') return false;
+    row = row * 10 + (ch - '0');
+  }
+  if (row < 1 || row > XlMaxRows) return false;
+  r = static_cast<int>(row);
+  return true;
+}
+
+}  // namespace
+
 bool XlParseArea(const AnsiString& text, TXlArea& a) {
   AnsiString s = Trim(text);
   size_t colon = s.find(':');
+  std::string_view first = std::string_view(s).substr(0, colon);
   int r1, c1, r2, c2;
-  if (!parseCell(std::string_view(s).substr(0, colon), r1, c1)) return false;
+  if (colon != AnsiString::npos) {
+    std::string_view second = std::string_view(s).substr(colon + 1);
+    // Whole columns ("A:C") and whole rows ("2:5").
+    if (parseColumn(first, c1) && parseColumn(second, c2)) {
+      a = TXlArea{1, std::min(c1, c2), XlMaxRows, std::max(c1, c2)};
+      return true;
+    }
+    if (parseRow(first, r1) && parseRow(second, r2)) {
+      a = TXlArea{std::min(r1, r2), 1, std::max(r1, r2), XlMaxColumns};
+      return true;
+    }
+  }
+  if (!parseCell(first, r1, c1)) return false;
   r2 = r1;
   c2 = c1;
   if (colon != AnsiString::npos && !parseCell(std::string_view(s).substr(colon + 1), r2, c2)) return false;

@@ -48,7 +48,20 @@ TXlArea XlAreaOf(const OleVariant& v, TXlWorksheet* sheet) {
     return range->Area();
   }
   TXlArea a;
-  if (!v.IsText() || !XlParseArea(v.AsAnsi(), a)) XlServerError("Method 'Range' of object '_Worksheet' failed");
+  if (!v.IsText()) XlServerError("Method 'Range' of object '_Worksheet' failed");
+  // "Sheet1!A1" and "'My sheet'!A1" name the sheet, which must be this one.
+  WideString text = v.AsWide();
+  size_t bang = text.rfind(L'!');
+  if (bang != WideString::npos) {
+    WideString name = text.substr(0, bang);
+    if (name.size() >= 2 && name.front() == L'\'' && name.back() == L'\'') {
+      name = name.substr(1, name.size() - 2);
+      for (size_t i = name.find(L"''"); i != WideString::npos; i = name.find(L"''", i + 1)) name.erase(i, 1);
+    }
+    if (XlSheetNameKey(name) != XlSheetNameKey(sheet->Data().Name)) XlServerError("Method 'Range' of object '_Worksheet' failed");
+    text.erase(0, bang + 1);
+  }
+  if (!XlParseArea(WideToAnsi(text), a)) XlServerError("Method 'Range' of object '_Worksheet' failed");
   return a;
 }
 
@@ -136,7 +149,10 @@ TXlRange::TXlRange(TComPtr<TXlWorksheet> sheet, TXlArea area)
   });
   Method(DISPID_ClearContents, [this, alive](const TInvokeArgs&) {
     alive();
-    forEachCell([](int, int, TXlCell& c) { c.Value = OleVariant(); });
+    forEachCell([](int, int, TXlCell& c) {
+      c.Value = OleVariant();
+      c.Formula.clear();
+    });
     changed();
     return OleVariant(true);
   });
@@ -248,9 +264,9 @@ namespace {
 void checkCellValue(const OleVariant& v, const char* what) {
   if (v.IsInterface() || v.IsArray()) XlServerError(AnsiString(what) + " is not a cell value.");
   if (v.IsNumber() && !std::isfinite(v.AsDouble())) XlServerError("A number that is not finite is not a cell value.");
-  // From 1 January 1900 to the end of 31 December 9999.
-  if (v.VType() == VT_DATE && !(v.AsDouble() >= 2 && v.AsDouble() < 2958466))
-    XlServerError("Dates run from 1 January 1900 to 31 December 9999.");
+  // Times of day and durations are date values too, counted from day 0.
+  if (v.VType() == VT_DATE && !(v.AsDouble() >= XlFirstDay && v.AsDouble() < XlLastDay))
+    XlServerError("Dates run from 1 January 100 to 31 December 9999.");
   if (v.VType() == VT_ERROR && XlErrorCode(XlErrorText(v.ErrorCode())) != v.ErrorCode())
     XlServerError("Only the cell error values are cell values.");
 }
@@ -265,17 +281,26 @@ void TXlRange::setValue(const OleVariant& v) {
     for (int r = FArea.R1; r <= FArea.R2; ++r)
       for (int c = FArea.C1; c <= FArea.C2; ++c) {
         size_t i = size_t(c - FArea.C1);
-        FSheet->Data().CellAt(r, c).Value = i < items.size() ? items[i].Deref() : OleVariant::Error(static_cast<HRESULT>(0x800A07FA));
+        TXlCell& cell = FSheet->Data().CellAt(r, c);
+        cell.Value = i < items.size() ? items[i].Deref() : OleVariant::Error(static_cast<HRESULT>(0x800A07FA));
+        cell.Formula.clear();
       }
   } else {
     checkCellValue(v, "An object");
     OleVariant value = v.IsNull() ? OleVariant() : v;
     if (value.IsEmpty()) {
-      forEachCell([](int, int, TXlCell& c) { c.Value = OleVariant(); });  // emptying makes no cells
+      forEachCell([](int, int, TXlCell& c) {  // emptying makes no cells
+        c.Value = OleVariant();
+        c.Formula.clear();
+      });
     } else {
       tooLargeForValues();
       for (int r = FArea.R1; r <= FArea.R2; ++r)
-        for (int c = FArea.C1; c <= FArea.C2; ++c) FSheet->Data().CellAt(r, c).Value = value;
+        for (int c = FArea.C1; c <= FArea.C2; ++c) {
+          TXlCell& cell = FSheet->Data().CellAt(r, c);
+          cell.Value = value;
+          cell.Formula.clear();  // a value written over a formula replaces it
+        }
     }
   }
   changed();

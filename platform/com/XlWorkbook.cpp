@@ -156,7 +156,7 @@ void TXlWorkbook::RenameSheet(TXlWorksheet* sheet, const WideString& name) {
 }
 
 TComPtr<TXlWorksheet> TXlWorkbook::AddLoadedSheet(TXlSheetData&& data) {
-  if (FSheets.size() >= size_t(XlMaxSheets) || !XlValidSheetName(data.Name) || SheetNamed(data.Name))
+  if (FSheets.size() >= size_t(XlMaxSheets) || !XlValidSheetName(data.Name, XlMaxLoadedSheetName) || SheetNamed(data.Name))
     XlServerError("The sheet '" + WideToAnsi(data.Name) + "' cannot be added to the workbook.");
   auto sheet = MakeAuto<TXlWorksheet>(this, data.Name);
   sheet->Data() = std::move(data);

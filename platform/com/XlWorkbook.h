@@ -51,7 +51,7 @@ public:
 private:
   TXlApplication* FApp;
   std::vector<TComPtr<TXlWorksheet>> FSheets;
-  std::unordered_map<AnsiString, TXlWorksheet*> FNames;  // by XlSheetNameKey
+  std::unordered_map<WideString, TXlWorksheet*> FNames;  // by XlSheetNameKey
   int FActive = 0;
   int FNextSheet = 1;
   friend class TXlWorksheet;

@@ -243,3 +243,35 @@ TEST_F(OxItemsTest, BindingIsNoMoveAndARangeWithoutAddressReads) {
   EXPECT_EQ(DispGet(cell(s, "B2").Get(), DISPID_Text).AsAnsi(), "");
   EXPECT_EQ(DispGet(cell(s, "A1").Get(), DISPID_Text).AsAnsi(), "Title");
 }
+
+// A stored address the server refuses leaves the item unbound: A1 keeps what it had. Whole
+// columns and the sheet's own name are addresses; an indent of 0 goes out as 1.
+TEST_F(OxItemsTest, ARefusedStoredAddressWritesNothingAndWholeColumnsAreAddresses) {
+  TOxExcelWorkbook* book = xl->Workbooks()->Add();
+  TOxExcelWorksheet* sheet = book->Worksheets()->Add();
+  sheet->SetName(L"Sheet1");
+  TOxExcelRange* first = sheet->Ranges()->Add();
+  first->SetAddress("A1");
+  first->SetSimpleText("kept");
+  TOxExcelRange* refused = sheet->Ranges()->Add();
+  refused->SetAddress("A0");
+  refused->SetSimpleText("lost");
+  xl->SetConnected(true);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].substr(0, 22), "Invalid Range Address.");
+  EXPECT_EQ(refused->ServerObject(), nullptr);
+  EXPECT_EQ(refused->Address(), "A0");
+  IDispatch* ws = sheet->ServerObject();
+  EXPECT_EQ(DispGet(cell(ws, "A1").Get(), DISPID_Value).AsAnsi(), "kept");
+
+  for (const char* address : {"A:A", "Sheet1!B2", "2:3"}) {
+    first->SetAddress(address);
+    EXPECT_EQ(first->Address(), DispGet(first->ServerObject(), DISPID_Address, {false, false, xlA1}).AsAnsi()) << address;
+  }
+  EXPECT_EQ(shown.size(), 1u);
+  TOxExcelRange* fresh = sheet->Ranges()->Add();
+  fresh->SetAddress("C3");
+  fresh->SetIndentLevel(0);
+  EXPECT_EQ(fresh->IndentLevel(), 1);
+  EXPECT_EQ(DispGet(cell(ws, "C3").Get(), DISPID_IndentLevel).AsInteger(), 1);
+}

@@ -303,7 +303,43 @@ TEST_F(Server, OverLongAnswerAndShutdown) {
   EXPECT_EQ(said, "Server shutdown");
   EXPECT_FALSE(conn->Active());
   EXPECT_GE(clock.Now(), 6000u);
-  EXPECT_TRUE(errors.empty());
+  // The command failed: its caller hears so, once.
+  EXPECT_EQ(errors, (decltype(errors){{"XbConnection.FillReadStream", "Server shutdown"}}));
+}
+
+// Without OnError the shutdown during a command is one exception; the closed connection then
+// says so of the next command.
+TEST_F(Server, AShutdownDuringACommandIsOneError) {
+  Start("shutdown:0516");
+  conn->OnError = nullptr;
+  conn->SetActive(true);
+  TFakeClock clock;
+  int raised = 0;
+  try {
+    conn->Count();
+  } catch (EXbConnectionError& e) {
+    ++raised;
+    EXPECT_EQ(e.Message(), "[XbConnection.FillReadStream]Server shutdown");
+  }
+  EXPECT_EQ(raised, 1);
+  EXPECT_FALSE(conn->Active());
+  EXPECT_THROW(conn->Count(), EXbConnectionError);
+}
+
+// A server that does not answer the logout holds the close for the logout's short wait only.
+TEST_F(Server, AnUnansweredLogoutEndsAfterItsShortWait) {
+  Start("stall:0465");
+  conn->SetTimeOut(30000);
+  conn->SetActive(true);
+  ASSERT_TRUE(conn->LoggedIn());
+  auto start = std::chrono::steady_clock::now();
+  conn->SetActive(false);
+  auto spent = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(spent, std::chrono::milliseconds(LogoutWaitMs - 100));
+  EXPECT_LT(spent, std::chrono::milliseconds(LogoutWaitMs + 1500));
+  EXPECT_FALSE(conn->Active());
+  EXPECT_EQ(conn->TimeOut(), 30000);
+  EXPECT_EQ(errors, (decltype(errors){{"XbConnection.FillReadStream", "Time out"}}));
 }
 
 TEST_F(Server, WireRulesOnTheClientsSide) {

@@ -352,6 +352,55 @@ TEST(ServerParamStreamTest, RecordLayoutPerParameter) {
   EXPECT_EQ(s.Position(), 0);
 }
 
+// Day numbers at the ends of 32 bits come and go without overflow; a date no day number holds is
+// refused when sent.
+TEST(ServerParamStreamTest, DayNumbersFarOutsideTheCalendar) {
+  TParams params;
+  TParam& p = *params.CreateParam(ftDate, "D", ptInput);
+  for (int32_t day : {INT32_MIN, INT32_MAX, 1}) {
+    SetParamValueBytes(p, AnsiString(reinterpret_cast<const char*>(&day), 4));
+    EXPECT_EQ(p.Value().AsDateTime(), double(day) - DateDelta);
+    AnsiString back = ParamValueBytes(p);
+    ASSERT_EQ(back.size(), 4u);
+    int32_t again = 0;
+    std::memcpy(&again, back.data(), 4);
+    EXPECT_EQ(again, day);
+  }
+  p.SetValue(Variant::FromDate(1e300));
+  EXPECT_THROW(ParamValueBytes(p), EDatabaseError);
+}
+
+// A statement's fields and a procedure answer's parameters are counted against their limits before
+// anything is made for them.
+TEST_F(XbQueryTest, FieldAndParameterCountsHaveALimit) {
+  for (int fields : {3, XbWire::MaxFields + 1}) {
+    TServerSide side("fields:0802:" + std::to_string(fields));
+    TXbQuery q(nullptr);
+    q.SetDatabaseName(Dir->path.substr(0, Dir->path.size() - 1));
+    q.SetXbConnection(&side.Connection);
+    q.SetAccessMethod(amServer);
+    q.SetSQL("SELECT 1 AS F1");
+    if (fields == 3) {
+      q.Open();
+      EXPECT_EQ(q.FieldCount(), 3);
+      EXPECT_EQ(q.FieldByName("f3")->FieldNo(), 3);
+      q.Close();
+      EXPECT_EQ(q.FieldCount(), 0);
+    } else {
+      EXPECT_EQ(RaisedMessage([&] { q.Open(); }), "The statement has 32768 fields; at most 32767 are read");
+      EXPECT_FALSE(q.Active());
+    }
+  }
+  AnsiString answer = "0000" + AnsiString(255, ' ');
+  for (int i = 0; i < 1000; ++i) answer += "000000010302P                   x";
+  TParams params;
+  EXPECT_EQ(ReadProcAnswer(answer, params, 1000).ErrorNo, 0);
+  EXPECT_EQ(params.Count(), 1000);
+  answer += "000000010302P                   x";
+  EXPECT_EQ(RaisedMessage([&] { ReadProcAnswer(answer, params, 1000); }),
+            "The procedure answer has more than 1000 parameters");
+}
+
 TEST_F(XbQueryTest, ServerProceduresWithEveryTypeAndTheirErrors) {
   TServerSide side;
   TXbServerDLL proc(nullptr);

@@ -7,7 +7,8 @@ data folder. Procedures of the test library:
   FAIL                    error 7, "Procedure failed"
   BADSIZE, SHORT, BADHEX  malformed answers
 Faults: shortrows:0807 cuts the record block short; rows:0802:HEX and recsize:0802:HEX claim that
-many rows or that record size; width:0806:HEX gives the first field that width.
+many rows or that record size; width:0806:HEX gives the first field that width; fields:0802:N
+answers a statement of no rows and N integer fields F1..FN (and its structure) whatever it asks.
 """
 import ctypes, struct
 from xbserver import TableServer, Fields, hex8, b
@@ -49,12 +50,16 @@ class SqlServer(TableServer):
             msg = ctypes.create_string_buffer(256)
             err = s.dll_sql_OpenSQL(h, sql, ctypes.byref(n), ctypes.byref(nf), ctypes.byref(size), msg)
             rows, rec = self.fault('rows', code), self.fault('recsize', code)
+            many = self.fault('fields', code)
+            if many: n.value, nf.value, size.value = 0, int(many[2]), 5 * int(many[2])
             if rows: n.value = int(rows[2], 16) - (1 << 32 if int(rows[2], 16) >= 1 << 31 else 0)
             if rec: size.value = int(rec[2], 16) - (1 << 32 if int(rec[2], 16) >= 1 << 31 else 0)
             return b(hex8(n.value) + hex8(nf.value) + hex8(size.value) + hex8(err)) + msg.value
         if code == '0804': s.dll_sql_CloseSQL(f.h(8)); return b''
         if code == '0801': s.dll_sql_UnPrepareSQL(f.h(8)); return b''
         if code == '0806':
+            many = self.fault('fields', '0802')
+            if many: return b''.join(b'F%d\r\nI\r\n00000004\r\n' % i for i in range(1, int(many[2]) + 1))
             h = f.h(8); n = s.dll_sql_GetStructure(h, None, 0)
             buf = ctypes.create_string_buffer(max(n, 1)); s.dll_sql_GetStructure(h, buf, n)
             w = self.fault('width', code)

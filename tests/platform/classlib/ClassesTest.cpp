@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -112,6 +113,60 @@ TEST(Component, InsertNotificationsDesigningAndLoading) {
   EXPECT_FALSE(a->HasState(csLoading));
   std::vector<std::string> want = {"loaded a", "loaded b", "loaded form"};
   EXPECT_EQ(s.log, want);
+}
+
+namespace {
+// A component with nothing to hear, as a data set's field is.
+class TQuiet : public TComponent {
+public:
+  explicit TQuiet(TComponent* owner) : TComponent(owner) { IgnoreNotices(); }
+};
+
+// Frees a sibling when it hears of a removal.
+class TFreeing : public TLogged {
+public:
+  using TLogged::TLogged;
+  TComponent* Victim = nullptr;
+
+protected:
+  void Notification(TComponent* c, TOperation op) override {
+    TLogged::Notification(c, op);
+    if (op == opRemove && Victim) delete std::exchange(Victim, nullptr);
+  }
+};
+}  // namespace
+
+// Notices pass by components with nothing to hear, reach those that own others (for them), and
+// skip a listener freed while the notice runs.
+TEST(Component, NoticesReachListenersOnlyAndSurviveListenersFreedOnTheWay) {
+  TLogged form(nullptr, "form");
+  for (int i = 0; i < 1000; ++i) new TQuiet(&form);
+  auto* quietOwner = new TQuiet(&form);
+  auto* inner = new TLogged(quietOwner, "inner");
+  auto* first = new TLogged(&form, "first");
+  auto* c = new TLogged(&form, "c");
+  c->SetName("c");
+  delete c;
+  // A component's own insert is heard before its class is whole, as the base's.
+  EXPECT_EQ(first->Heard, (std::vector<std::string>{"insert ", "remove c"}));
+  EXPECT_EQ(inner->Heard, (std::vector<std::string>{"insert ", "insert ", "remove c"}));
+  while (form.ComponentCount() > 1) delete form.Components(0);
+  EXPECT_EQ(form.Components(0), first);
+  EXPECT_EQ(first->Heard.size(), 1003u);  // each quiet one's removal
+
+  // The last listener frees the one before it while hearing a removal: the freed one is not told.
+  auto* early = new TLogged(&form, "early");
+  auto* freeing = new TFreeing(&form, "freeing");
+  freeing->Victim = early;
+  early->SetName("early");
+  auto* gone = new TLogged(&form, "gone");
+  gone->SetName("gone");
+  size_t heard = first->Heard.size();
+  delete gone;
+  EXPECT_EQ(form.ComponentCount(), 2);
+  EXPECT_EQ(first->Heard.size(), heard + 2);
+  EXPECT_EQ(first->Heard.back(), "remove gone");
+  EXPECT_EQ(freeing->Heard, (std::vector<std::string>{"insert ", "remove gone", "remove early"}));
 }
 
 namespace {

@@ -307,3 +307,38 @@ TEST(Params, ByNameWithValues) {
 }
 
 }  // namespace
+
+// Names are found through an index that follows adds, renames, moves and deletions.
+TEST(FieldDefs, NamesAreFoundAfterEveryKindOfChange) {
+  TMemoryDataSet set(nullptr);
+  TFieldDefs& defs = set.FieldDefs();
+  defs.Add("Code", ftInteger);
+  defs.Add("Name", ftString, 10);
+  EXPECT_THROW(defs.Add("CODE", ftInteger), EDatabaseError);
+  EXPECT_EQ(defs.IndexOf("name"), 1);
+  defs.Items(1)->SetName("Title");
+  EXPECT_EQ(defs.IndexOf("name"), -1);
+  EXPECT_EQ(defs.IndexOf("TITLE"), 1);
+  defs.Items(1)->SetIndex(0);
+  EXPECT_EQ(defs.IndexOf("title"), 0);
+  EXPECT_EQ(defs.IndexOf("code"), 1);
+  defs.Delete(0);
+  EXPECT_EQ(defs.IndexOf("title"), -1);
+  EXPECT_EQ(defs.IndexOf("code"), 0);
+  defs.AddFieldDef()->SetName("Late");
+  EXPECT_EQ(defs.IndexOf("late"), 1);
+  defs.Clear();
+  EXPECT_EQ(defs.IndexOf("code"), -1);
+
+  // The data set's fields likewise: renamed, freed and made again.
+  set.Columns = {"Code", "Name"};
+  set.Open();
+  TField* name = set.FieldByName("name");
+  set.Close();
+  name->SetFieldName("Title");
+  EXPECT_EQ(set.FindField("name"), nullptr);
+  EXPECT_EQ(set.FindField("title"), name);
+  delete name;
+  EXPECT_EQ(set.FindField("title"), nullptr);
+  EXPECT_NE(set.FindField("code"), nullptr);
+}

@@ -171,3 +171,63 @@ TEST_F(XlFilePeerTest, LibreOfficeWorkbooksReadAsItReadsThemAndOursOpenInIt) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find("table:number-columns-spanned=\"2\" table:number-rows-spanned=\"2\""), std::string::npos);
 }
+
+// What LibreOffice writes of times of day, durations, dates before 1900, formulas and sheet names
+// outside Latin-1 or longer than the server's own opens whole, with LibreOffice's values; a save
+// writes the formulas back.
+TEST_F(XlFilePeerTest, LibreOfficeTimesNamesAndFormulasOpenWhole) {
+  const std::string longName = "A sheet name that is forty characters ok";
+  auto text = [](const char* t) {
+    return std::string("<table:table-cell office:value-type=\"string\"><text:p>") + t + "</text:p></table:table-cell>";
+  };
+  auto sheet = [&](const std::string& name, const std::string& cells) {
+    return "<table:table table:name=\"" + name + "\"><table:table-row>" + cells + "</table:table-row></table:table>\n";
+  };
+  std::string fods = R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0" xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2" office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+<office:automatic-styles>
+ <number:time-style style:name="N1" number:truncate-on-overflow="false"><number:hours/><number:text>:</number:text><number:minutes/></number:time-style>
+ <number:date-style style:name="N2"><number:year/><number:text>-</number:text><number:month/><number:text>-</number:text><number:day/></number:date-style>
+ <style:style style:name="time" style:family="table-cell" style:data-style-name="N1"/>
+ <style:style style:name="date" style:family="table-cell" style:data-style-name="N2"/>
+</office:automatic-styles>
+<office:body><office:spreadsheet>
+)";
+  fods += sheet("Лист1",
+                "<table:table-cell table:style-name=\"time\" office:value-type=\"time\" office:time-value=\"PT12H30M00S\"/>"
+                "<table:table-cell table:style-name=\"time\" office:value-type=\"time\" office:time-value=\"PT36H00M00S\"/>"
+                "<table:table-cell table:style-name=\"date\" office:value-type=\"date\" office:date-value=\"1850-05-01\"/>"
+                "<table:table-cell office:value-type=\"float\" office:value=\"2\"/>"
+                "<table:table-cell table:formula=\"of:=[.D1]*3\" office:value-type=\"float\" office:value=\"6\"/>");
+  fods += sheet("Дата1", text("д")) + sheet("Ωμέγα", text("o")) + sheet("Ψμέγα", text("p")) + sheet(longName, text("long"));
+  fods += "</office:spreadsheet></office:body></office:document>\n";
+  std::ofstream(dir / "kinds.fods") << fods;
+  convert("kinds.fods", "xml:MS Excel 2003 XML", "theirs");
+
+  std::vector<TXlSheetData> read = LoadSpreadsheetML((dir / "theirs" / "kinds.xml").string());
+  ASSERT_EQ(read.size(), 5u);
+  std::vector<std::string> names;
+  for (auto& s : read) names.push_back(WideToUtf8(s.Name));
+  EXPECT_EQ(names, (std::vector<std::string>{"Лист1", "Дата1", "Ωμέγα", "Ψμέγα", longName}));
+  const TXlSheetData& first = read[0];
+  double expected[] = {12.5 / 24, 1.5, -18140};  // the values LibreOffice holds for them
+  for (int c = 1; c <= 3; ++c) {
+    EXPECT_EQ(first.Cells.at({1, c}).Value.VType(), VT_DATE) << c;
+    EXPECT_NEAR(first.Cells.at({1, c}).Value.AsDouble(), expected[c - 1], 1e-9) << c;
+  }
+  EXPECT_EQ(first.Cells.at({1, 5}).Value.AsDouble(), 6);
+  EXPECT_EQ(first.Cells.at({1, 5}).Formula, L"of:=[.D1]*3");
+
+  std::vector<const TXlSheetData*> all;
+  for (auto& s : read) all.push_back(&s);
+  AnsiString ours = (dir / "saved.xml").string();
+  SaveSpreadsheetML(ours, all);
+  std::ifstream in(ours);
+  std::stringstream saved;
+  saved << in.rdbuf();
+  EXPECT_NE(saved.str().find("ss:Formula=\"of:=[.D1]*3\"><Data ss:Type=\"Number\">6</Data>"), std::string::npos);
+  EXPECT_NE(saved.str().find("1899-12-31T36:00:00.000"), std::string::npos);
+  std::vector<TXlSheetData> again = LoadSpreadsheetML(ours);
+  EXPECT_EQ(again[0].Cells.at({1, 5}).Formula, L"of:=[.D1]*3");
+  EXPECT_EQ(again[4].Name, Utf8ToWide(longName));
+}

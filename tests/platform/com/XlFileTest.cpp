@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
+
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <tuple>
 
 #include "platform/com/XlFile.h"
+#include "platform/com/XlFileNames.h"
 
 namespace {
 
@@ -148,10 +153,119 @@ TEST_F(XlFileTest, SheetNamesAreCheckedAsTheNameSetterChecksThem) {
   };
   EXPECT_THROW(LoadSpreadsheetML(write("in.xml", sheets({"Data", "DATA"}))), EAutoServerError);
   EXPECT_THROW(LoadSpreadsheetML(write("in.xml", sheets({"a/b"}))), EAutoServerError);
-  EXPECT_THROW(LoadSpreadsheetML(write("in.xml", sheets({std::string(32, 'x')}))), EAutoServerError);
+  // Longer names than the server gives are another program's, and kept; past 255 the file is damaged.
+  EXPECT_EQ(LoadSpreadsheetML(write("in.xml", sheets({std::string(40, 'x')})))[0].Name, WideString(40, L'x'));
+  EXPECT_THROW(LoadSpreadsheetML(write("in.xml", sheets({std::string(256, 'x')}))), EAutoServerError);
   std::vector<std::string> many;
   for (int i = 0; i <= XlMaxSheets; ++i) many.push_back("S" + std::to_string(i));
   EXPECT_THROW(LoadSpreadsheetML(write("in.xml", sheets(many))), EAutoServerError);
   many.pop_back();
   EXPECT_EQ(LoadSpreadsheetML(write("in.xml", sheets(many))).size(), size_t(XlMaxSheets));
+}
+
+// Day 0 of the 1900 system carries times of day and durations; earlier dates count back from it;
+// a date the server cannot hold stays as its text rather than costing the workbook.
+TEST_F(XlFileTest, TimesDurationsAndEarlyDatesReadAndWriteBack) {
+  struct Case {
+    const char* text;
+    double value;  // NAN: kept as text
+    const char* written;
+  } cases[] = {
+      {"1899-12-31T12:30:00.000", 0.5208333333333334, "1899-12-31T12:30:00.000"},
+      {"1899-12-31T36:00:00.000", 1.5, "1899-12-31T36:00:00.000"},
+      {"1899-12-31T150:15:00", 6.260416666666667, "1900-01-05T06:15:00.000"},
+      {"1850-05-01T00:00:00.000", -18140, "1850-05-01T00:00:00.000"},
+      {"0100-01-01T06:00:00.000", XlFirstDay + 0.25, "0100-01-01T06:00:00.000"},
+      {"9999-12-31T23:59:59.000", XlLastDay - 1.0 / 86400, "9999-12-31T23:59:59.000"},
+      {"0099-12-31T00:00:00.000", NAN, nullptr},
+      {"2024-02-30T00:00:00.000", NAN, nullptr},
+  };
+  std::string row = "<Row>";
+  for (auto& c : cases) row += std::string("<Cell><Data ss:Type=\"DateTime\">") + c.text + "</Data></Cell>";
+  std::vector<TXlSheetData> sheets = LoadSpreadsheetML(write("in.xml", book(row + "</Row>")));
+  SaveSpreadsheetML((dir / "out.xml").string(), {&sheets[0]});
+  std::string saved = read((dir / "out.xml").string());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const OleVariant& v = sheets[0].Cells.at({1, int(i) + 1}).Value;
+    if (std::isnan(cases[i].value)) {
+      EXPECT_EQ(v.AsWide(), Utf8ToWide(cases[i].text));
+      continue;
+    }
+    EXPECT_EQ(v.VType(), VT_DATE) << cases[i].text;
+    EXPECT_NEAR(v.AsDouble(), cases[i].value, 1e-9) << cases[i].text;
+    EXPECT_NE(saved.find(cases[i].written), std::string::npos) << cases[i].written;
+  }
+}
+
+TEST_F(XlFileTest, FormulasAreKeptWithTheirCellsAndWrittenBack) {
+  std::vector<TXlSheetData> sheets = LoadSpreadsheetML(write(
+      "in.xml", book("<Row><Cell><Data ss:Type=\"Number\">2</Data></Cell>"
+                     "<Cell ss:Formula=\"of:=[.A1]*2&amp;&quot;&lt;&quot;\"><Data ss:Type=\"String\">4&lt;</Data></Cell>"
+                     "<Cell ss:Formula=\"=RC[-2]\"/></Row>")));
+  EXPECT_EQ(sheets[0].Cells.at({1, 2}).Formula, L"of:=[.A1]*2&\"<\"");
+  EXPECT_EQ(textAt(sheets[0], 1, 2), "4<");
+  EXPECT_EQ(sheets[0].Cells.at({1, 3}).Formula, L"=RC[-2]");
+  SaveSpreadsheetML((dir / "out.xml").string(), {&sheets[0]});
+  std::vector<TXlSheetData> again = LoadSpreadsheetML((dir / "out.xml").string());
+  EXPECT_EQ(again[0].Cells.at({1, 2}).Formula, L"of:=[.A1]*2&\"<\"");
+  EXPECT_EQ(textAt(again[0], 1, 2), "4<");
+  EXPECT_EQ(again[0].Cells.at({1, 3}).Formula, L"=RC[-2]");
+}
+
+// A cell's text stops at 32,767 characters and a tag at 1 MiB, each with its own message; up to
+// the bounds everything reads.
+TEST_F(XlFileTest, LongTextsAndTagsAreBounded) {
+  auto cell = [](const std::string& text) { return "<Row><Cell><Data ss:Type=\"String\">" + text + "</Data></Cell></Row>"; };
+  std::string full;
+  for (int i = 0; i < 32767; ++i) full += i % 2 ? "\xD0\xB6" : "a";  // characters, not bytes
+  EXPECT_EQ(LoadSpreadsheetML(write("in.xml", book(cell(full))))[0].Cells.at({1, 1}).Value.AsWide().size(), 32767u);
+  struct Case {
+    std::string rows, message;
+  } cases[] = {
+      {cell(full + "b"), "a cell's text is longer than 32767 characters"},
+      {"<Row><Cell ss:Formula=\"" + std::string(1 << 21, 'x') + "\"/></Row>", "longer than 1048576 bytes"},
+      {"<!--" + std::string(1 << 21, ' ') + "-->", "longer than 1048576 bytes"},
+  };
+  for (auto& c : cases) {
+    try {
+      LoadSpreadsheetML(write("in.xml", book(c.rows)));
+      ADD_FAILURE() << c.message;
+    } catch (const EAutoServerError& e) {
+      EXPECT_NE(e.Message().find(c.message), std::string::npos) << e.Message();
+    }
+  }
+}
+
+// Names differing only outside Latin-1 are different sheets; letter case still does not count.
+TEST_F(XlFileTest, SheetNamesCompareByTheirWideLetters) {
+  EXPECT_NE(XlSheetNameKey(L"Лист1"), XlSheetNameKey(L"Дата1"));
+  EXPECT_NE(XlSheetNameKey(L"Ωμέγα"), XlSheetNameKey(L"Ψμέγα"));
+  EXPECT_EQ(XlSheetNameKey(L"лист1"), XlSheetNameKey(L"ЛИСТ1"));
+  EXPECT_EQ(XlSheetNameKey(L"ωμέγας"), XlSheetNameKey(L"ΩΜΈΓΑΣ"));
+  EXPECT_EQ(XlSheetNameKey(L"Café"), XlSheetNameKey(L"CAFÉ"));
+}
+
+// A save that cannot be written whole says why, and leaves the file that was there.
+TEST_F(XlFileTest, AFailedSaveGivesTheReason) {
+  TXlSheetData sheet;
+  sheet.Name = L"S";
+  for (int r = 1; r <= 20000; ++r) sheet.CellAt(r, 1).Value = OleVariant(WideString(L"a cell text long enough to fill"));
+  AnsiString target = write("out.xml", "old");
+  struct rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  struct rlimit small = old;
+  small.rlim_cur = 64 << 10;
+  auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::string message;
+  try {
+    SaveSpreadsheetML(target, {&sheet});
+  } catch (const EAutoServerError& e) {
+    message = e.Message();
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldSignal);
+  EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+  EXPECT_EQ(read(target), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "platform/com/ConnectionPoints.h"
+#include "platform/com/XlFile.h"
 #include "platform/com/XlServer.h"
 
 namespace {
@@ -117,6 +118,22 @@ TEST_F(XlServerTest, SheetsComeAndGoAndStaleReferencesFailCleanly) {
   EXPECT_THROW(DispPut(added.Get(), DISPID_Name, "a/b"), EOleException);
   DispPut(added.Get(), DISPID_Name, "Totals");
   EXPECT_EQ(DispGet(sheets.Get(), DISPID_Item, {"TOTALS"}).AsDispatch().Get(), added.Get());
+  // Letters outside Latin-1 keep names apart: an unknown name finds no sheet.
+  DispPut(sheet.Get(), DISPID_Name, OleVariant(WideString(L"Лист1")));
+  DispPut(added.Get(), DISPID_Name, OleVariant(WideString(L"Дата1")));
+  EXPECT_EQ(DispGet(added.Get(), DISPID_Name).AsWide(), L"Дата1");
+  EXPECT_EQ(DispGet(sheets.Get(), DISPID_Item, {OleVariant(WideString(L"дата1"))}).AsDispatch().Get(), added.Get());
+  EXPECT_THROW(DispGet(sheets.Get(), DISPID_Item, {OleVariant(WideString(L"Мира1"))}), EOleException);
+  EXPECT_THROW(DispPut(added.Get(), DISPID_Name, OleVariant(WideString(L"ЛИСТ1"))), EOleException);
+  // An address may name its own sheet, whole columns or whole rows; another sheet's is refused.
+  EXPECT_EQ(DispGet(DispGet(added.Get(), DISPID_Range, {OleVariant(WideString(L"'Дата1'!B2"))}).AsDispatch().Get(),
+                    DISPID_Address).AsAnsi(), "$B$2");
+  EXPECT_EQ(DispGet(DispGet(added.Get(), DISPID_Range, {"A:B"}).AsDispatch().Get(), DISPID_Count).AsDouble(),
+            2.0 * XlMaxRows);
+  EXPECT_EQ(DispGet(DispGet(added.Get(), DISPID_Range, {"$3:3"}).AsDispatch().Get(), DISPID_Count).AsDouble(),
+            double(XlMaxColumns));
+  EXPECT_THROW(DispGet(added.Get(), DISPID_Range, {OleVariant(WideString(L"Лист1!A1"))}), EOleException);
+  for (const char* bad : {"A", "1", "A:1", "XFE:XFE", "0:0"}) EXPECT_THROW(DispGet(added.Get(), DISPID_Range, {bad}), EOleException) << bad;
 
   TComPtr<IDispatch> cell = DispGet(added.Get(), DISPID_Range, {"A1"}).AsDispatch();
   OleCheck(added.Query<_Worksheet>(IID__Worksheet)->Delete(0));
@@ -337,6 +354,10 @@ TEST_F(XlServerTest, WhatTheServerHoldsIsWhatItSaves) {
   DispPut(range("C1").Get(), DISPID_Orientation, 45);
   DispPut(range("A5").Get(), DISPID_RowHeight, 33);  // a row without cells
   DispPut(range("D1").Get(), DISPID_Value, 0.1 + 0.2);
+  // Times of day, durations and dates before 1900 are dates too.
+  DispPut(range("E2").Get(), DISPID_Value, OleVariant::Date(0.5));
+  DispPut(range("F2").Get(), DISPID_Value, OleVariant::Date(1.5));
+  DispPut(range("G2").Get(), DISPID_Value, OleVariant::Date(-18140));
   TComPtr<IDispatch> links;
   OleCheck(sheet->Hyperlinks(links.Put()));
   DispCall(links.Get(), DISPID_Add, {range("A2"), "", "Sheet1!C3"});
@@ -356,6 +377,10 @@ TEST_F(XlServerTest, WhatTheServerHoldsIsWhatItSaves) {
   EXPECT_EQ(DispGet(at("C1").Get(), DISPID_Orientation).AsInteger(), 45);
   EXPECT_EQ(DispGet(at("A5").Get(), DISPID_RowHeight).AsDouble(), 33);
   EXPECT_EQ(DispGet(at("D1").Get(), DISPID_Value).AsDouble(), 0.1 + 0.2);  // every digit
+  for (auto [a, v] : {std::pair("E2", 0.5), std::pair("F2", 1.5), std::pair("G2", -18140.0)}) {
+    EXPECT_EQ(DispGet(at(a).Get(), DISPID_Value).VType(), VT_DATE) << a;
+    EXPECT_EQ(DispGet(at(a).Get(), DISPID_Value).AsDouble(), v) << a;
+  }
   TComPtr<IDispatch> read;
   OleCheck(s.Query<_Worksheet>(IID__Worksheet)->Hyperlinks(read.Put()));
   ASSERT_EQ(DispGet(read.Get(), DISPID_Count).AsInteger(), 2);
@@ -367,7 +392,7 @@ TEST_F(XlServerTest, WhatTheServerHoldsIsWhatItSaves) {
   EXPECT_EQ(DispGet(outside.Get(), DISPID_SubAddress).AsAnsi(), "part");
 
   // Values no file could keep are refused as they come.
-  for (const OleVariant& v : {OleVariant(std::nan("")), OleVariant::Date(-5), OleVariant::Error(DISP_E_PARAMNOTFOUND)})
+  for (const OleVariant& v : {OleVariant(std::nan("")), OleVariant::Date(-700000), OleVariant::Error(DISP_E_PARAMNOTFOUND)})
     EXPECT_THROW(DispPut(range("E1").Get(), DISPID_Value, v), EOleException);
   EXPECT_THROW(DispPut(range("E1:F1").Get(), DISPID_Value, OleVariant::Array({1, OleVariant(HUGE_VAL)})), EOleException);
   EXPECT_EQ(DispGet(range("E1").Get(), DISPID_Value).VType(), VT_EMPTY);
