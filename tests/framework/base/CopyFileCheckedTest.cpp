@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 
+#include "KilledWhileWriting.h"
 #include "SmallDisk.h"
 #include "framework/base/uFileUtils.h"
 #include "platform/rtl/WholeFiles.h"
@@ -47,30 +48,6 @@ struct TScratch {
     return n;
   }
 };
-
-std::string Payload(std::size_t n, char seed) {
-  std::string s(n, '\0');
-  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + (i * 7919) % 251);
-  return s;
-}
-
-// Runs Work in a child that the system kills (SIGXFSZ) once it writes past Limit bytes of a file.
-int KilledWhileWriting(std::size_t limit, const std::function<void()>& work) {
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const rlimit noCore{0, 0}, size{limit, limit};
-    ::setrlimit(RLIMIT_CORE, &noCore);
-    ::setrlimit(RLIMIT_FSIZE, &size);
-    try {
-      work();
-    } catch (...) {
-    }
-    ::_exit(0);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-}
 
 TEST(CopyFileChecked, AFullDiskKeepsTheOldDestination) {
   TScratch dir;

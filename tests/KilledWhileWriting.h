@@ -1,0 +1,36 @@
+// A process killed while it writes, at the same point every run: a forked child whose file-size
+// limit makes the system end it (SIGXFSZ) once it writes past a given number of bytes of a file.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+// Runs Work in such a child; the signal that ended it, or 0 when it ended by itself.
+inline int KilledWhileWriting(std::size_t limit, const std::function<void()>& work) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit noCore{0, 0}, size{limit, limit};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::setrlimit(RLIMIT_FSIZE, &size);
+    try {
+      work();
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// N bytes that no two payloads of other seeds share at any offset.
+inline std::string Payload(std::size_t n, char seed) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + (i * 7919) % 251);
+  return s;
+}
