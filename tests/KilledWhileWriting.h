@@ -28,9 +28,11 @@ inline int KilledWhileWriting(std::size_t limit, const std::function<void()>& wo
   return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
-// N bytes that no two payloads of other seeds share at any offset.
-inline std::string Payload(std::size_t n, char seed) {
-  std::string s(n, '\0');
-  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(seed + (i * 7919) % 251);
-  return s;
+// N bytes of a pattern that differs with its first byte, so two files written from other
+// first bytes never match at any offset.
+inline std::string FillerBytes(std::size_t count, char first) {
+  std::string bytes(count, first);
+  unsigned step = 0;
+  for (char& b : bytes) b = static_cast<char>(first + (step++ * 31u) % 253u);
+  return bytes;
 }

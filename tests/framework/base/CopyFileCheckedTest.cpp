@@ -53,7 +53,7 @@ TEST(CopyFileChecked, AFullDiskKeepsTheOldDestination) {
   TScratch dir;
   SmallDisk disk(dir.File("small"), 1 << 20);
   SKIP_UNLESS_MOUNTED(disk);
-  const std::string good = Payload(500 * 1024, 'g'), big = Payload(1536 * 1024, 'b');
+  const std::string good = FillerBytes(500 * 1024, 'g'), big = FillerBytes(1536 * 1024, 'b');
   dir.Put("small/b.hot", good);
   dir.Put("a.hot", big);
   // The second name needs the shell's copy, which makes the missing folder.
@@ -73,7 +73,7 @@ TEST(CopyFileChecked, AFullDiskKeepsTheOldDestination) {
 
 TEST(CopyFileChecked, AKilledCopyLeavesTheOldDestinationOrNone) {
   TScratch dir;
-  const std::string good = Payload(100 * 1024, 'g'), big = Payload(1 << 20, 'b');
+  const std::string good = FillerBytes(100 * 1024, 'g'), big = FillerBytes(1 << 20, 'b');
   dir.Put("a.hot", big);
   dir.Put("b.hot", good);
   EXPECT_EQ(KilledWhileWriting(256 * 1024, [&] { CopyFileChecked(dir.File("a.hot"), dir.File("b.hot"), true, false); }),
@@ -106,7 +106,7 @@ TEST(RestoreFromIniCopy, AnswersTrueOnlyWithAWholeOptionFile) {
   TScratch dir;
   SmallDisk disk(dir.File("small"), 1 << 20);
   SKIP_UNLESS_MOUNTED(disk);
-  const std::string ini = Payload(700000, 'i');
+  const std::string ini = FillerBytes(700000, 'i');
   dir.Put("small/ACOPT.INI", ini);
   EXPECT_FALSE(RestoreFromIniCopy(dir.File("small/ACOPT.OPT")));
   EXPECT_FALSE(fs::exists(dir.File("small/ACOPT.OPT")));

@@ -65,7 +65,7 @@ constexpr uint16_t kYes = FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR;
 TEST_F(ShellOpsTest, AFullDiskKeepsTheOldTargetAndSaysSo) {
   SmallDisk disk(p("small"), 1 << 20);
   SKIP_UNLESS_MOUNTED(disk);
-  const std::string good = Payload(500 * 1024, 'g'), big = Payload(1536 * 1024, 'b');
+  const std::string good = FillerBytes(500 * 1024, 'g'), big = FillerBytes(1536 * 1024, 'b');
   put("small/t.dat", good);
   put("src/t.dat", big);
   for (uint32_t func : {FO_COPY, FO_MOVE}) {
@@ -82,7 +82,7 @@ TEST_F(ShellOpsTest, AKilledCopyOrMoveLeavesTheOldTarget) {
   // The source on a file system of its own, so that the move copies.
   SmallDisk disk(p("other"), 4 << 20);
   SKIP_UNLESS_MOUNTED(disk);
-  const std::string good = Payload(100 * 1024, 'g'), big = Payload(1 << 20, 'b');
+  const std::string good = FillerBytes(100 * 1024, 'g'), big = FillerBytes(1 << 20, 'b');
   put("other/t.dat", big);
   put("dst/t.dat", good);
   for (uint32_t func : {FO_COPY, FO_MOVE}) {
