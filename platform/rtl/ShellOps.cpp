@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
@@ -175,9 +176,11 @@ public:
       }
       if (FOp.wFunc == FO_RENAME && items.size() != 1) return ERROR_INVALID_PARAMETER;
     }
+    int rc = ERROR_SUCCESS;
     for (const Item& it : items)
-      if (int rc = transfer(it.Source, it.Target)) return rc;
-    return ERROR_SUCCESS;
+      if ((rc = transfer(it.Source, it.Target)) != ERROR_SUCCESS) break;
+    flushWritten();
+    return rc;
   }
 
 private:
@@ -291,6 +294,7 @@ private:
       // Another file system, or a folder merged into an existing one: copy, then remove. A link
       // moves as a link. The source goes only once all of it has arrived whole.
       if (int rc = copy(source, target, false, 0)) return rc;
+      flushWritten();
       return remove(source);
     }
     return copy(source, target, true, 0);
@@ -343,7 +347,9 @@ private:
       // The copy keeps the source's time, as the shell's copy does.
       const struct timespec times[2] = {st.st_atim, st.st_mtim};
       ::futimens(out.H, times);
-      temp.Commit(out.H);
+      // Each file is whole or absent after a kill; the disk is flushed once for the operation.
+      temp.Commit(out.H, false, false);
+      noteWritten(out.H, target);
     } catch (const EInOutError& e) {
       return codeOfErrno(e.ErrorCode());
     }
@@ -374,10 +380,28 @@ private:
         ::rename(temp.c_str(), target.c_str()) != 0)
       err = errno;
     if (err != 0) ::unlink(temp.c_str());
+    else noteWritten(folder.H, target);
     return codeOfErrno(err);
   }
 
+  // The file systems written to since the last flush, with a path on each.
+  void noteWritten(int fd, const AnsiString& path) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return;
+    for (const auto& w : FWritten)
+      if (w.first == st.st_dev) return;
+    const AnsiString folder = ExtractFilePath(path);
+    FWritten.emplace_back(st.st_dev, folder.empty() ? AnsiString(".") : folder);
+  }
+
+  // One flush of each file system written to: before a move removes its source, and at the end.
+  void flushWritten() {
+    for (const auto& w : FWritten) SyncFileSystem(w.second);
+    FWritten.clear();
+  }
+
   TSHFileOpStruct& FOp;
+  std::vector<std::pair<dev_t, AnsiString>> FWritten;
 };
 
 bool onPath(const char* program) {
