@@ -400,7 +400,7 @@ std::string TDbfFile::ReadRecords(uint32_t first, uint32_t count) const {
   return r;
 }
 
-std::string TDbfFile::WriteRecord(uint32_t recNo, std::string_view record) {
+void TDbfFile::WriteRecord(uint32_t recNo, std::string_view record) {
   if (ReadOnly()) throw EDbfError("Table is open read-only: " + Path());
   // Writing a record that another holds for editing would lose that edit.
   bool tookLock = !Exclusive() && !RecordLocked(recNo);
@@ -421,27 +421,21 @@ std::string TDbfFile::WriteRecord(uint32_t recNo, std::string_view record) {
     // No one else reads this table meanwhile: the header's date and counter wait for the commit.
     if (recNo < 1 || recNo > RecordCount()) throw EDbfError("No record " + std::to_string(recNo) + " to write");
     bool wasValid = cacheValid();
-    std::string before = ReadRecord(recNo);
     WriteAt(FFd, r.data(), size, off_t(FShare->HeaderSize) + off_t(recNo - 1) * off_t(size));
     FHeaderOwed = true;
     ++FShare->Generation;
     cacheWritten(wasValid, recNo, r);
-    return before;
+    return;
   }
   TFileLock lock(FFd, Path());
   unsigned char h[kHeaderPrefix];
   seenChange(readStamp(h));
   if (recNo < 1 || recNo > RecordCount()) throw EDbfError("No record " + std::to_string(recNo) + " to write");
   bool wasValid = cacheValid();
-  // What the file holds now, not what this process last read.
-  std::string before = BlankRecord(RecordSize());
-  if (!ReadAt(FFd, before.data(), size, off_t(FShare->HeaderSize) + off_t(recNo - 1) * off_t(size)))
-    before = BlankRecord(RecordSize());
   WriteAt(FFd, r.data(), size, off_t(FShare->HeaderSize) + off_t(recNo - 1) * off_t(size));
   writeHeader(RecordCount(), recNo);
   ++FShare->Generation;
   cacheWritten(wasValid, recNo, r);
-  return before;
 }
 
 uint32_t TDbfFile::AppendRecord(std::string_view record) {

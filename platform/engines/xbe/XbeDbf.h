@@ -112,9 +112,8 @@ public:
   // Records first.. in one read, as many as fit below the count; for walks over the table.
   std::string ReadRecords(uint32_t first, uint32_t count) const;
   // Writes RecordSize bytes under the file's lock; a record that another holds locked is
-  // refused. Answers the record as it was before. A table held exclusively leaves the header's
-  // date and counter to the next Flush.
-  std::string WriteRecord(uint32_t recNo, std::string_view record);
+  // refused. A table held exclusively leaves the header's date and counter to the next Flush.
+  void WriteRecord(uint32_t recNo, std::string_view record);
   // Appends under the file's lock at the count the header holds then, and counts it in the
   // header at once; answers the number. A failed append leaves the count as it was.
   uint32_t AppendRecord(std::string_view record);
